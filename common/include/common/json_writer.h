@@ -1,11 +1,19 @@
 // JSON writer: compact (everything sent to the page) and the indented form of settings.json.
 // Members are written in the order the caller writes them.
+//
+// Pretty layout: each member or element on a line of its own, indented by two spaces per level,
+// "key": value with ": " between; the closing bracket on its own line at the opener's indentation;
+// an empty object or array is written "{}" / "[]". Lines end with "\n"; no final line feed.
+// Strings: \" \\ \b \t \n \f \r, other code points below 32 as \u00xx (lower-case hex), the
+// rest as UTF-8 bytes (the slash and U+007F unescaped). An invalid UTF-8 sequence in a string is
+// written as U+FFFD, so the output is always valid JSON text.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace harnwick {
 
@@ -45,10 +53,10 @@ class JsonWriter {
   void before_value();
   Layout layout_;
   std::string out_;
+  void close(char bracket);
+  void newline_indent(std::size_t depth);
   struct Level { bool is_object; bool empty; };
-  static constexpr int kMaxDepth = 256;
-  Level stack_[kMaxDepth];
-  int depth_ = 0;
+  std::vector<Level> stack_;
   bool after_key_ = false;
 };
 

@@ -1,0 +1,397 @@
+#include "hotspot-link/engine.h"
+
+#include <algorithm>
+#include <mutex>
+
+#include "common/text.h"
+#include "common/utf8.h"
+#include "hotspot-link/names.h"
+#include "settings/records.h"
+
+namespace harnwick {
+
+namespace {
+
+bool all_ascii_digits(std::string_view s) {
+  return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return is_ascii_digit(c); });
+}
+
+std::string_view strip_quotes(std::string_view s) {
+  while (!s.empty() && s.front() == '"') s.remove_prefix(1);
+  while (!s.empty() && s.back() == '"') s.remove_suffix(1);
+  return s;
+}
+
+// A field of a talkgroup row: trimmed, stripped of '"' at both ends and trimmed again.
+std::string_view clean_field(std::string_view s) { return trim(strip_quotes(trim(s))); }
+
+// Splits at every ';' and tab.
+std::vector<std::string_view> split_fields(std::string_view s) {
+  std::vector<std::string_view> out;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i <= s.size(); ++i) {
+    if (i == s.size() || s[i] == ';' || s[i] == '\t') {
+      out.push_back(s.substr(start, i - start));
+      start = i + 1;
+    }
+  }
+  return out;
+}
+
+// Splits a protocol line into its keyword (after '#', up to the first white space) and its
+// trimmed payload.
+std::pair<std::string_view, std::string_view> split_protocol_line(std::string_view line) {
+  std::string_view rest = line.substr(1);
+  std::size_t pos = 0;
+  while (pos < rest.size()) {
+    const std::size_t at = pos;
+    const char32_t c = next_code_point(rest, pos);
+    if (is_white_space(c)) return {rest.substr(0, at), trim(rest.substr(at))};
+  }
+  return {rest, std::string_view()};
+}
+
+}  // namespace
+
+HotspotEngine::HotspotEngine(const HotspotConfig& config, bool demo_flag)
+    : HotspotEngine(config.id, config.name, config.host, demo_flag) {}
+
+HotspotEngine::HotspotEngine(std::string id_, std::string name_, std::string host_, bool demo_flag)
+    : id(std::move(id_)), name(std::move(name_)), host(std::move(host_)), demo(demo_flag) {}
+
+void HotspotEngine::set_link_state(LinkState new_link, std::optional<std::string> detail, bool auth) {
+  link = new_link;
+  link_detail = std::move(detail);
+  auth_failed = auth;
+  if (new_link != LinkState::Online) {
+    tracker.clear_live();
+    replaying = false;
+  }
+}
+
+bool HotspotEngine::handle_line(std::string_view line, MonoInstant now) {
+  while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.remove_suffix(1);
+  // Everything a line leaves in the view must be valid UTF-8 for the page.
+  std::string repaired;
+  if (!is_valid_utf8(line)) {
+    repaired = utf8_lossy(line);
+    line = repaired;
+  }
+
+  bool came_online = false;
+  if (link != LinkState::Online) {
+    link = LinkState::Online;
+    link_detail.reset();
+    auth_failed = false;
+    came_online = true;
+  }
+  if (line.empty()) return came_online;
+  if (line.front() == '#') return handle_protocol_line(line, came_online, now);
+  if (is_blank(line)) return came_online;
+  return handle_log_line(line, came_online, now);
+}
+
+bool HotspotEngine::handle_protocol_line(std::string_view line, bool came_online, MonoInstant now) {
+  const auto [keyword, payload] = split_protocol_line(line);
+  if (keyword.empty()) return came_online;
+
+  auto report_meta = [&] {
+    if (came_online) return true;
+    const bool changed = meta_changed;
+    meta_changed = false;
+    return changed;
+  };
+
+  if (keyword == "TG") {
+    if (auto row = parse_talkgroup_line(payload)) talkgroups.insert_or_assign(row->first, std::move(row->second));
+    return came_online;
+  }
+  if (keyword == "HB") return report_meta();
+  if (keyword == "CFG") {
+    const std::size_t eq = payload.find('=');
+    if (eq != std::string_view::npos) {
+      const std::string_view key = payload.substr(0, eq);
+      const std::string_view value = trim(payload.substr(eq + 1));
+      auto frequency = [&]() -> std::optional<std::uint64_t> {
+        const auto hz = parse_u64(value);
+        if (!hz || *hz == 0) return std::nullopt;
+        return hz;
+      };
+      if (key == "dmr_address") {
+        if (!value.empty()) dmr_address = std::string(value);
+      } else if (key == "ysf_startup") {
+        if (!value.empty()) ysf_startup = std::string(value);
+      } else if (key == "RXFrequency") {
+        rx_hz = frequency();
+      } else if (key == "TXFrequency") {
+        tx_hz = frequency();
+      }
+    }
+    meta_changed = true;
+    return came_online;
+  }
+  if (keyword == "FILE") {
+    replaying = true;
+    return report_meta();
+  }
+  if (keyword == "DATE") {
+    if (auto t = LogTime::parse(payload)) {
+      pi_time_ref = PiTimeRef{*t, now};
+      return true;
+    }
+    return came_online;
+  }
+  if (keyword == "LIVE") {
+    replaying = false;
+    tracker.clear_live();
+    return true;
+  }
+  if (keyword == "HEALTH") {
+    health = parse_health(payload);
+    return true;
+  }
+  if (keyword == "DMRHOST") {
+    // The row goes on with the master's port, password and more: keep only the host's name.
+    const std::vector<std::string_view> words = split_white(payload);
+    dmr_host_line = words.empty() ? std::string() : std::string(words.front());
+    meta_changed = true;
+    return came_online;
+  }
+  if (keyword == "YSFLINK") {
+    ysf_room = ysf_room_from_line(payload);
+    meta_changed = true;
+    return came_online;
+  }
+  return came_online;
+}
+
+bool HotspotEngine::handle_log_line(std::string_view line, bool came_online, MonoInstant now) {
+  LineOutcome outcome = parse_log_line(line);
+  switch (outcome.kind) {
+    case LineOutcome::Kind::Ignored:
+      return came_online;
+    case LineOutcome::Kind::Unrecognised:
+      ++unrecognised_count;
+      if (unrecognised.size() >= kUnrecognisedMax) unrecognised.pop_front();
+      unrecognised.emplace_back(line);
+      return came_online || !replaying;
+    case LineOutcome::Kind::Event:
+      break;
+  }
+  if (!outcome.line) return came_online;  // an event outcome always carries its line
+  const ParsedLine& parsed = *outcome.line;
+  pi_time_ref = PiTimeRef{parsed.time, now};
+  if (const auto* set = std::get_if<LogEvent::ModeSet>(&parsed.event.value)) mode = set->mode.text();
+  if (auto done = tracker.apply(parsed)) add_heard(*done);
+  return came_online || !replaying;
+}
+
+void HotspotEngine::add_heard(const CompletedTx& done) {
+  const TxInfo& info = done.info;
+  HeardCall call;
+  call.seq = ++heard_seq;
+  call.time = done.end.time_of_day();
+  call.callsign = clean_callsign(info.source);
+  call.raw_callsign = info.source;
+  call.target = info.target.text();
+  call.mode = std::string(tx_mode_text(info.mode));
+  call.origin = info.rf ? "rf" : "network";
+  call.slot = info.slot;
+  call.via = info.via;
+  call.duration_s = done.stats.duration_s;
+  call.loss_pct = done.stats.loss_pct;
+  call.ber_pct = done.stats.ber_pct;
+  call.rssi_dbm = done.stats.rssi_dbm;
+  call.fragment = done.fragment;
+  call.lost = done.stats.lost;
+  call.unresolved_id = all_ascii_digits(info.source);
+  call.target_name = target_name(call.target, info.mode);
+  heard.push_front(std::move(call));
+  while (heard.size() > kHeardMax) heard.pop_back();
+}
+
+std::optional<std::string> HotspotEngine::target_name(std::string_view target_text, TxMode tx_mode) const {
+  if (tx_mode == TxMode::Ysf) {
+    if (ysf_room) return ysf_room;
+    return ysf_startup;
+  }
+  if (!target_text.starts_with("TG ")) return std::nullopt;
+  const auto tg = parse_u32(trim(target_text.substr(3)));
+  if (!tg) return std::nullopt;
+  const auto it = talkgroups.find(*tg);
+  if (it == talkgroups.end()) return std::nullopt;
+  return it->second;
+}
+
+std::optional<std::int64_t> HotspotEngine::pi_time_ms(MonoInstant now) const {
+  if (!pi_time_ref) return std::nullopt;
+  std::int64_t ms = pi_time_ref->reading.to_epoch_ms();
+  if (now > pi_time_ref->at) {
+    ms += std::chrono::duration_cast<std::chrono::milliseconds>(now - pi_time_ref->at).count();
+  }
+  return ms;
+}
+
+HotspotView HotspotEngine::snapshot(MonoInstant now) const {
+  HotspotView v;
+  const std::optional<std::int64_t> pi_ms = pi_time_ms(now);
+
+  v.id = id;
+  v.name = name;
+  v.host = host;
+  v.link = link;
+  v.link_detail = link_detail;
+  v.auth_failed = auth_failed;
+  v.mode = mode;
+  if (pi_ms) v.pi_time = LogTime::from_epoch_ms(*pi_ms).time_of_day();
+
+  v.live.reserve(tracker.active.size());
+  for (const ActiveTx& tx : tracker.active) {
+    LiveCall c;
+    c.callsign = clean_callsign(tx.info.source);
+    c.raw_callsign = tx.info.source;
+    c.target = tx.info.target.text();
+    c.mode = std::string(tx_mode_text(tx.info.mode));
+    c.origin = tx.info.rf ? "rf" : "network";
+    c.slot = tx.info.slot;
+    c.via = tx.info.via;
+    c.since = tx.start.time_of_day();
+    if (pi_ms) {
+      const std::int64_t elapsed = *pi_ms - tx.start.to_epoch_ms();
+      c.elapsed_ms = elapsed > 0 ? static_cast<std::uint64_t>(elapsed) : 0;
+    }
+    c.unresolved_id = all_ascii_digits(tx.info.source);
+    c.target_name = target_name(c.target, tx.info.mode);
+    v.live.push_back(std::move(c));
+  }
+
+  switch (link) {
+    case LinkState::Connecting: v.state = HotspotState::Connecting; break;
+    case LinkState::Offline: v.state = HotspotState::Offline; break;
+    case LinkState::Online:
+      if (!v.live.empty()) {
+        v.state = HotspotState::OnAir;
+      } else if (tracker.net_down) {
+        v.state = HotspotState::NetworkDown;
+      } else {
+        v.state = HotspotState::Idle;
+      }
+      break;
+  }
+
+  if (tracker.net_down) v.net_down = NetDown{tracker.net_down->since.time_of_day(), tracker.net_down->attempts};
+  v.heard.assign(heard.begin(), heard.end());
+  v.unrecognised = unrecognised_count;
+  v.last_unrecognised.assign(unrecognised.begin(), unrecognised.end());
+  if (dmr_address) {
+    NetworkName net = network_name(*dmr_address, dmr_host_line);
+    v.network = std::move(net.name);
+    v.network_detail = std::move(net.detail);
+  }
+  v.room = ysf_room ? ysf_room : ysf_startup;
+  v.dmr_address = dmr_address;
+  v.health = health;
+  v.rx_hz = rx_hz;
+  v.tx_hz = tx_hz;
+  v.demo = demo;
+  return v;
+}
+
+std::optional<std::pair<std::uint32_t, std::string>> parse_talkgroup_line(std::string_view text) {
+  const std::string_view row = trim(text);
+  if (row.empty() || row.front() == '#') return std::nullopt;
+
+  const std::size_t sep = row.find_first_of(";,\t");
+  const auto id = parse_u32(trim(row.substr(0, sep)));
+  if (!id) return std::nullopt;
+
+  const std::vector<std::string_view> fields = split_fields(row);
+  if (fields.size() >= 3) {
+    const std::string_view kind = clean_field(fields[1]);
+    if (kind.size() == 1) {
+      if (kind == "1" || kind == "2") return std::nullopt;
+      if (kind == "0") {
+        const std::string_view name = clean_field(fields[2]);
+        if (name.empty()) return std::nullopt;
+        return std::pair{*id, std::string(name)};
+      }
+    }
+  }
+
+  if (sep == std::string_view::npos) return std::nullopt;
+  for (std::string_view piece : split_fields(row.substr(sep + 1))) {
+    const std::string_view name = clean_field(piece);
+    if (!name.empty()) return std::pair{*id, std::string(name)};
+  }
+  return std::nullopt;
+}
+
+PiHealth parse_health(std::string_view payload) {
+  PiHealth h;
+  for (std::string_view word : split_white(payload)) {
+    const std::size_t eq = word.find('=');
+    if (eq == std::string_view::npos) continue;
+    const std::string_view key = word.substr(0, eq);
+    const std::string_view value = word.substr(eq + 1);
+    auto percent = [&]() -> std::optional<std::uint8_t> {
+      const auto p = parse_u8(value);
+      if (!p || *p > 100) return std::nullopt;
+      return p;
+    };
+    if (key == "temp") {
+      std::optional<float> t = parse_f32(value);
+      if (t && *t > 200.0f) *t /= 1000.0f;
+      if (t && !(*t >= -40.0f && *t < 150.0f)) t.reset();
+      h.cpu_temp_c = t;
+    } else if (key == "load") {
+      h.load1 = parse_f32(value);
+    } else if (key == "up") {
+      h.uptime_s = parse_u64(value);
+    } else if (key == "mem") {
+      h.mem_pct = percent();
+    } else if (key == "disk") {
+      h.disk_pct = percent();
+    }
+  }
+  return h;
+}
+
+std::vector<HotspotView> hotspot_views(const std::vector<HotspotEngineRef>& engines, MonoInstant now) {
+  std::vector<HotspotView> views;
+  views.reserve(engines.size());
+  for (const HotspotEngineRef& e : engines) {
+    if (!e) continue;
+    std::lock_guard lock(e->mutex);
+    views.push_back(e->value.snapshot(now));
+  }
+  return views;
+}
+
+std::size_t hotspot_tick(const std::vector<HotspotEngineRef>& engines, const HotspotUpdateCallback& publish,
+                         const std::function<MonoInstant()>& now) {
+  std::size_t published = 0;
+  for (const HotspotEngineRef& e : engines) {
+    if (!e) continue;
+    std::optional<HotspotView> view;
+    {
+      std::lock_guard lock(e->mutex);
+      const MonoInstant at = now();
+      if (const auto pi_ms = e->value.pi_time_ms(at)) {
+        // The dropped calls make no heard call.
+        if (!e->value.tracker.expire(LogTime::from_epoch_ms(*pi_ms)).empty()) view = e->value.snapshot(at);
+      }
+    }
+    if (view) {
+      publish(std::move(*view));
+      ++published;
+    }
+  }
+  return published;
+}
+
+void hotspot_ticker(std::vector<HotspotEngineRef> engines, const StopFlag& stop, std::chrono::nanoseconds period,
+                    HotspotUpdateCallback publish, const WorkerClock& clock) {
+  while (clock.wait(stop, period)) hotspot_tick(engines, publish, clock.now);
+}
+
+}  // namespace harnwick

@@ -1,0 +1,227 @@
+#include "hotspot-link/ssh_key.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "common/text.h"
+#include "common/utf8.h"
+#include "platform/process.h"
+#include "settings/settings_file.h"
+
+namespace harnwick {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::string_view kOpenSshHint =
+    "Windows 10/11: Settings > Apps > Optional features > OpenSSH Client.";
+
+std::string path_text(const fs::path& p) { return utf8_lossy(p.native()); }
+
+// Reads both pipes of a child to their ends at once, so neither can fill up and stall it.
+void drain(Process& process, std::string& out, std::string& err) {
+  pollfd fds[2] = {{process.stdout_fd(), POLLIN, 0}, {process.stderr_fd(), POLLIN, 0}};
+  std::string* sinks[2] = {&out, &err};
+  int open_count = 0;
+  for (auto& f : fds) open_count += f.fd >= 0 ? 1 : 0;
+  char buf[8192];
+  while (open_count > 0) {
+    int r = ::poll(fds, 2, -1);
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+      ssize_t n = ::read(fds[i].fd, buf, sizeof buf);
+      if (n > 0) {
+        sinks[i]->append(buf, static_cast<std::size_t>(n));
+      } else if (n < 0 && (errno == EINTR || errno == EAGAIN)) {
+        continue;
+      } else {
+        fds[i].fd = -1;  // the Process closes it
+        --open_count;
+      }
+    }
+  }
+}
+
+Result<std::string> read_text_file(const fs::path& p) {
+  int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return Error{os_error_text(errno)};
+  std::string text;
+  char buf[8192];
+  for (;;) {
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n > 0) {
+      text.append(buf, static_cast<std::size_t>(n));
+    } else if (n == 0) {
+      break;
+    } else if (errno != EINTR) {
+      int e = errno;
+      ::close(fd);
+      return Error{os_error_text(e)};
+    }
+  }
+  ::close(fd);
+  if (!is_valid_utf8(text)) return Error{"stream did not contain valid UTF-8"};
+  return text;
+}
+
+Status write_text_file(const fs::path& p, std::string_view text) {
+  int fd = ::open(p.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return Error{os_error_text(errno)};
+  while (!text.empty()) {
+    ssize_t n = ::write(fd, text.data(), text.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      int e = errno;
+      ::close(fd);
+      return Error{os_error_text(e)};
+    }
+    text.remove_prefix(static_cast<std::size_t>(n));
+  }
+  if (::close(fd) != 0) return Error{os_error_text(errno)};
+  return ok_status();
+}
+
+bool file_info_readable(const fs::path& p) {
+  struct stat st {};
+  return ::stat(p.c_str(), &st) == 0;
+}
+
+}  // namespace
+
+bool is_acceptable_public_key(std::string_view public_key) {
+  std::string_view key = trim(public_key);
+  if (key.empty()) return false;
+  for (char c : key) {
+    if (is_ascii_alnum(c)) continue;
+    if (std::string_view(" +/=@._-:").find(c) != std::string_view::npos) continue;
+    return false;
+  }
+  return true;
+}
+
+Result<std::string> run_keygen(std::string_view program, const std::vector<std::string>& args,
+                               const std::vector<std::string>& extra_env) {
+  SpawnOptions options;
+  options.program = std::string(program);
+  options.args = args;
+  options.extra_env = extra_env;
+  options.std_in = StdStream::null;
+  options.std_out = StdStream::pipe;
+  options.std_err = StdStream::pipe;
+  auto spawned = Process::spawn(options);
+  if (!spawned.ok()) {
+    // The spawn error reads "{program}: {system text}".
+    std::string error = spawned.error();
+    const std::string prefix = options.program + ": ";
+    if (error.compare(0, prefix.size(), prefix) == 0) error.erase(0, prefix.size());
+    return Error{"Could not run " + options.program + " (" + error + "). " + std::string(kOpenSshHint)};
+  }
+  std::unique_ptr<Process> process = std::move(spawned).value();
+  std::string out;
+  std::string err;
+  drain(*process, out, err);
+  const int code = process->wait();
+  if (code != 0) {
+    return Error{options.program + " failed: " + std::string(trim(utf8_lossy(err)))};
+  }
+  return utf8_lossy(out);
+}
+
+Result<SshKeyInfo> ensure_key_pair(const fs::path& private_key, std::string_view keygen_program,
+                                   const std::vector<std::string>& extra_env) {
+  const fs::path parent = private_key.parent_path();
+  if (!parent.empty()) {
+    std::error_code ec;
+    fs::create_directories(parent, ec);
+    // create_directories reports no error for an existing folder; it does for a file there.
+    if (ec || !fs::is_directory(parent)) {
+      std::string error = ec ? os_error_text(ec.value()) : os_error_text(ENOTDIR);
+      return Error{"Could not create " + path_text(parent) + ": " + error};
+    }
+  }
+
+  fs::path public_key = private_key;
+  public_key += ".pub";
+  const std::string private_text = path_text(private_key);
+  const std::string public_text = path_text(public_key);
+
+  SshKeyInfo info;
+  info.private_path = private_text;
+  info.public_path = public_text;
+
+  if (!file_info_readable(private_key)) {
+    auto made = run_keygen(keygen_program,
+                           {"-q", "-t", "ed25519", "-N", "", "-C", "harnwick", "-f", private_text},
+                           extra_env);
+    if (!made.ok()) return Error{made.error()};
+    info.created = true;
+  }
+
+  if (!file_info_readable(public_key)) {
+    auto derived = run_keygen(keygen_program, {"-y", "-f", private_text}, extra_env);
+    if (!derived.ok()) return Error{derived.error()};
+    auto written = write_text_file(public_key, derived.value());
+    if (!written.ok()) return Error{"Could not write " + public_text + ": " + written.error()};
+  }
+
+  auto text = read_text_file(public_key);
+  if (!text.ok()) return Error{"Could not read " + public_text + ": " + text.error()};
+  std::string_view first = text.value();
+  const std::size_t nl = first.find('\n');
+  if (nl != std::string_view::npos) {
+    first = first.substr(0, nl);
+    if (!first.empty() && first.back() == '\r') first.remove_suffix(1);
+  }
+  first = trim(first);
+  if (!(first.starts_with("ssh-") || first.starts_with("ecdsa-"))) {
+    return Error{public_text + " does not look like a public key."};
+  }
+  info.public_key = std::string(first);
+  return info;
+}
+
+std::optional<std::string> pi_key_commands(std::string_view public_key) {
+  if (!is_acceptable_public_key(public_key)) return std::nullopt;
+  const std::string_view key = trim(public_key);
+  std::string out;
+  out += "rpi-rw\n";
+  out += "mkdir -p ~/.ssh && chmod 700 ~/.ssh\n";
+  out += "echo '";
+  out += key;
+  out += "' >> ~/.ssh/authorized_keys\n";
+  out += "chmod 600 ~/.ssh/authorized_keys\n";
+  out += "rpi-ro";
+  return out;
+}
+
+std::vector<std::string> key_test_commands(const std::vector<HotspotConfig>& hotspots,
+                                           std::string_view key_path) {
+  std::vector<std::string> out;
+  out.reserve(hotspots.size());
+  for (const auto& h : hotspots) {
+    std::string line = "ssh -i \"";
+    line += key_path;
+    line += '"';
+    if (h.port) {
+      line += " -p ";
+      line += std::to_string(*h.port);
+    }
+    line += ' ';
+    line += h.user;
+    line += '@';
+    line += h.host;
+    line += " echo connected";
+    out.push_back(std::move(line));
+  }
+  return out;
+}
+
+}  // namespace harnwick

@@ -1,0 +1,227 @@
+// The hotspot family against a real OpenSSH server on loopback (the fake Pi): the program's own
+// client arguments, the agent script, the engine and the view, end to end.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <ctime>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "fake_pi.h"
+#include "hotspot-link/hotspot_workers.h"
+#include "hotspot-link/ssh_source.h"
+
+namespace harnwick {
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+constexpr std::string_view kAuthMessage =
+    "The Pi did not accept this PC's SSH key. Use the key setup help to install it.";
+constexpr std::string_view kRefusedMessage = "The Pi refused the connection. Is SSH enabled on it?";
+
+// "M: YYYY-MM-DD HH:MM:SS.mmm " for the current UTC time (the Pi's clock and the log's).
+std::string stamp() {
+  const auto now = std::chrono::system_clock::now();
+  const std::time_t t = std::chrono::system_clock::to_time_t(now);
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
+  std::tm tm{};
+  ::gmtime_r(&t, &tm);
+  char buf[40];
+  std::strftime(buf, sizeof buf, "M: %Y-%m-%d %H:%M:%S", &tm);
+  std::string s = buf;
+  s += '.';
+  s += char('0' + ms / 100);
+  s += char('0' + ms / 10 % 10);
+  s += char('0' + ms % 10);
+  return s + " ";
+}
+
+std::string header(const std::string& call, const std::string& tg) {
+  return stamp() + "DMR Slot 2, received network voice header from " + call + " to TG " + tg + "\n";
+}
+std::string end(const std::string& call, const std::string& tg) {
+  return stamp() + "DMR Slot 2, received network end of voice transmission from " + call + " to TG " + tg +
+         ", 3.2 seconds, 0% packet loss, BER: 0.1%\n";
+}
+
+struct Published {
+  std::mutex mutex;
+  std::vector<HotspotView> views;
+  std::size_t size() {
+    std::lock_guard lock(mutex);
+    return views.size();
+  }
+  HotspotUpdateCallback callback() {
+    return HotspotUpdateCallback([this](HotspotView v) {
+      std::lock_guard lock(mutex);
+      views.push_back(std::move(v));
+    });
+  }
+  // Waits (up to `limit`) until the newest view satisfies `done`.
+  bool wait_for(const std::function<bool(const HotspotView&)>& done, std::chrono::milliseconds limit = 20s) {
+    const auto deadline = Clock::now() + limit;
+    while (Clock::now() < deadline) {
+      {
+        std::lock_guard lock(mutex);
+        if (!views.empty() && done(views.back())) return true;
+      }
+      std::this_thread::sleep_for(5ms);
+    }
+    return false;
+  }
+  HotspotView last() {
+    std::lock_guard lock(mutex);
+    return views.empty() ? HotspotView{} : views.back();
+  }
+};
+
+HotspotConfig pi_config(const FakePi& pi) {
+  HotspotConfig c;
+  c.id = "shack";
+  c.name = "Shack Pi";
+  c.host = pi.host();
+  c.user = pi.user();
+  c.port = pi.port();
+  return c;
+}
+
+std::unique_ptr<HotspotRunner> start(const FakePi& pi, Published& pub, WorkerClock clock = WorkerClock::real()) {
+  HotspotSourceFactory factory = [&pi](const HotspotConfig& c) {
+    auto s = std::make_unique<SshSource>(c, pi.client_key());
+    s->set_extra_env({"PATH=" + pi.client_path()});
+    return s;
+  };
+  return spawn_hotspot_workers({pi_config(pi)}, false, factory, pub.callback(), RunnerTiming{}, std::move(clock));
+}
+
+// Records the back-off waits and lets `allowed` of them pass at once; the next ends the worker.
+struct CountingClock {
+  std::mutex mutex;
+  std::vector<std::chrono::nanoseconds> waits;
+  std::size_t allowed = 0;
+  WorkerClock clock() {
+    return WorkerClock{[] { return Clock::now(); },
+                       [this](const StopFlag& stop, std::chrono::nanoseconds d) {
+                         if (d == std::chrono::nanoseconds(RunnerTiming{}.tick_period)) {
+                           return sleep_unless_stopped(stop, d);  // the ticker
+                         }
+                         std::lock_guard lock(mutex);
+                         waits.push_back(d);
+                         return waits.size() <= allowed;
+                       }};
+  }
+};
+
+bool no_user_processes_within(FakePi& pi, std::chrono::milliseconds limit) {
+  const auto deadline = Clock::now() + limit;
+  while (Clock::now() < deadline) {
+    if (pi.user_processes().empty()) return true;
+    std::this_thread::sleep_for(20ms);
+  }
+  return pi.user_processes().empty();
+}
+
+TEST(SshHotspotE2E, StreamsConfigurationReplayLiveLinesAndNewerLogs) {
+  FakePi pi;
+  HARNWICK_REQUIRE_FAKE_PI(pi);
+  pi.authorize_client_key();
+  pi.write_cfg("mmdvmhost",
+               "[Info]\nRXFrequency=438800000\nTXFrequency=430800000\n[DMR Network]\nAddress=127.0.0.9\n");
+  pi.write_etc("DMR_Hosts.txt", "BM_Test_2341 0 127.0.0.9 passw0rd 62031\n");
+  pi.write_etc("TGList_BM.txt", "91;Worldwide\n2350;Wales\n");
+  pi.write_log("MMDVM-2026-12-14.log", header("M0AAA", "2350") + end("M0AAA", "2350"));
+  pi.set_log_mtime("MMDVM-2026-12-14.log", std::time(nullptr) - 60);
+
+  Published pub;
+  auto runner = start(pi, pub);
+  // Connecting first, then online with what the configuration lines and the replay said.
+  ASSERT_TRUE(pub.wait_for([](const HotspotView& v) {
+    return v.link == LinkState::Online && !v.heard.empty() && v.rx_hz.has_value();
+  })) << pi.server_log();
+  {
+    std::lock_guard lock(pub.mutex);
+    EXPECT_EQ(pub.views.front().link, LinkState::Connecting);
+  }
+  HotspotView v = pub.last();
+  EXPECT_EQ(v.rx_hz, 438800000u);
+  EXPECT_EQ(v.tx_hz, 430800000u);
+  EXPECT_EQ(v.dmr_address, "127.0.0.9");
+  EXPECT_TRUE(v.network.has_value());
+  ASSERT_EQ(v.heard.size(), 1u);
+  EXPECT_EQ(v.heard[0].callsign, "M0AAA");
+  EXPECT_EQ(v.heard[0].target_name, "Wales");  // talkgroup rows reached the engine
+
+  // A line MMDVMHost writes now arrives while the session runs.
+  pi.append_log("MMDVM-2026-12-14.log", header("G4BBB", "91"));
+  ASSERT_TRUE(pub.wait_for([](const HotspotView& v) { return !v.live.empty() && v.live[0].callsign == "G4BBB"; }));
+  EXPECT_EQ(pub.last().live[0].target_name, "Worldwide");
+  EXPECT_EQ(pub.last().state, HotspotState::OnAir);
+
+  // A newer log file is found (within the script's 5 s round) and replayed.
+  pi.write_log("MMDVM-2026-12-15.log", header("2E0CCC", "91") + end("2E0CCC", "91"));
+  ASSERT_TRUE(pub.wait_for([](const HotspotView& v) { return !v.heard.empty() && v.heard[0].callsign == "2E0CCC"; }));
+  EXPECT_TRUE(pub.last().live.empty());  // the replay dropped the call on air of the old file
+
+  // Stopping ends the session at once (no connection time-out), publishes nothing more and
+  // leaves no process of the Pi user behind.
+  const std::size_t before = pub.size();
+  const auto t0 = Clock::now();
+  runner->stop();
+  EXPECT_LT(Clock::now() - t0, 5s);
+  EXPECT_EQ(pub.size(), before);
+  EXPECT_NE(pub.last().link, LinkState::Offline);
+  EXPECT_TRUE(no_user_processes_within(pi, 15s));
+}
+
+TEST(SshHotspotE2E, KeyNotInstalledIsAnAuthFailure) {
+  FakePi pi;
+  HARNWICK_REQUIRE_FAKE_PI(pi);
+  Published pub;
+  CountingClock cc;
+  auto runner = start(pi, pub, cc.clock());
+  ASSERT_TRUE(pub.wait_for([](const HotspotView& v) { return v.link == LinkState::Offline; }));
+  const HotspotView v = pub.last();
+  EXPECT_EQ(v.link_detail, kAuthMessage);
+  EXPECT_TRUE(v.auth_failed);
+  runner->stop();
+  EXPECT_TRUE(no_user_processes_within(pi, 15s));
+}
+
+TEST(SshHotspotE2E, ServerDownIsRefusedAndBacksOff) {
+  FakePi pi;
+  HARNWICK_REQUIRE_FAKE_PI(pi);
+  pi.authorize_client_key();
+  pi.stop_sshd();
+  Published pub;
+  CountingClock cc;
+  cc.allowed = 2;  // three sessions: waits of 2 and 4 s pass at once, the third wait ends it
+  auto runner = start(pi, pub, cc.clock());
+  ASSERT_TRUE(pub.wait_for([&](const HotspotView&) {
+    std::lock_guard lock(cc.mutex);
+    return cc.waits.size() == 3;
+  }));
+  runner->stop();
+  {
+    std::lock_guard lock(cc.mutex);
+    EXPECT_EQ(cc.waits, (std::vector<std::chrono::nanoseconds>{2s, 4s, 8s}));
+  }
+  std::lock_guard lock(pub.mutex);
+  ASSERT_EQ(pub.views.size(), 6u);  // connecting and offline, three times
+  for (std::size_t i = 0; i < pub.views.size(); ++i) {
+    if (i % 2 == 0) {
+      EXPECT_EQ(pub.views[i].link, LinkState::Connecting);
+    } else {
+      EXPECT_EQ(pub.views[i].link, LinkState::Offline);
+      EXPECT_EQ(pub.views[i].link_detail, kRefusedMessage);
+      EXPECT_FALSE(pub.views[i].auth_failed);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace harnwick

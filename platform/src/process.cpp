@@ -1,0 +1,352 @@
+#include "platform/process.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+
+extern char** environ;
+
+namespace harnwick {
+
+namespace {
+
+std::string errno_text(int err) {
+  char buf[256];
+  // GNU strerror_r returns the text (possibly not in buf).
+  const char* s = strerror_r(err, buf, sizeof buf);
+  return s;
+}
+
+void close_fd(int& fd) {
+  if (fd >= 0) {
+    ::close(fd);
+    fd = -1;
+  }
+}
+
+std::string_view env_name(std::string_view entry) {
+  auto eq = entry.find('=');
+  return eq == std::string_view::npos ? entry : entry.substr(0, eq);
+}
+
+// Our environment with `extra` added; an extra entry replaces ours of the same name.
+std::vector<std::string> child_environment(const std::vector<std::string>& extra) {
+  std::vector<std::string> env;
+  for (char** e = environ; e != nullptr && *e != nullptr; ++e) {
+    std::string_view entry(*e);
+    bool replaced = false;
+    for (const auto& x : extra) {
+      if (env_name(x) == env_name(entry)) {
+        replaced = true;
+        break;
+      }
+    }
+    if (!replaced) env.emplace_back(entry);
+  }
+  for (const auto& x : extra) env.push_back(x);
+  return env;
+}
+
+std::string_view path_of(const std::vector<std::string>& env) {
+  for (const auto& e : env) {
+    if (env_name(e) == "PATH") return std::string_view(e).substr(5);
+  }
+  return "/usr/local/bin:/usr/bin:/bin";
+}
+
+std::vector<char*> c_array(std::vector<std::string>& strings) {
+  std::vector<char*> out;
+  out.reserve(strings.size() + 1);
+  for (auto& s : strings) out.push_back(s.data());
+  out.push_back(nullptr);
+  return out;
+}
+
+}  // namespace
+
+void ignore_sigpipe() { ::signal(SIGPIPE, SIG_IGN); }
+
+Result<std::string> find_program(std::string_view program, std::string_view path_list) {
+  if (program.empty()) return Error{errno_text(ENOENT)};
+  if (program.find('/') != std::string_view::npos) {
+    std::string p(program);
+    if (::access(p.c_str(), X_OK) != 0) return Error{errno_text(errno)};
+    return p;
+  }
+  int last_err = ENOENT;
+  std::size_t start = 0;
+  while (start <= path_list.size()) {
+    auto colon = path_list.find(':', start);
+    if (colon == std::string_view::npos) colon = path_list.size();
+    std::string dir(path_list.substr(start, colon - start));
+    if (dir.empty()) dir = ".";
+    std::string candidate = dir + "/" + std::string(program);
+    struct stat st {};
+    if (::stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+      if (::access(candidate.c_str(), X_OK) == 0) return candidate;
+      last_err = EACCES;
+    }
+    start = colon + 1;
+  }
+  return Error{errno_text(last_err)};
+}
+
+Result<std::unique_ptr<Process>> Process::spawn(const SpawnOptions& options) {
+  std::vector<std::string> env = child_environment(options.extra_env);
+  auto found = find_program(options.program, path_of(env));
+  if (!found) return Error{options.program + ": " + found.error()};
+
+  // pipes[i][0] read end, [1] write end; -1 when not piped.
+  int pipes[3][2] = {{-1, -1}, {-1, -1}, {-1, -1}};
+  auto close_all = [&] {
+    for (auto& p : pipes) {
+      close_fd(p[0]);
+      close_fd(p[1]);
+    }
+  };
+  const StdStream modes[3] = {options.std_in, options.std_out, options.std_err};
+  for (int i = 0; i < 3; ++i) {
+    if (modes[i] == StdStream::pipe && ::pipe2(pipes[i], O_CLOEXEC) != 0) {
+      int err = errno;
+      close_all();
+      return Error{options.program + ": " + errno_text(err)};
+    }
+  }
+
+  posix_spawn_file_actions_t actions;
+  posix_spawnattr_t attr;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawnattr_init(&attr);
+  for (int i = 0; i < 3; ++i) {
+    if (modes[i] == StdStream::pipe) {
+      // dup2 onto 0/1/2 clears close-on-exec on the child's copy only.
+      int child_end = i == 0 ? pipes[i][0] : pipes[i][1];
+      posix_spawn_file_actions_adddup2(&actions, child_end, i);
+    } else {
+      posix_spawn_file_actions_addopen(&actions, i, "/dev/null", i == 0 ? O_RDONLY : O_WRONLY, 0);
+    }
+  }
+  // Belt and braces: nothing but 0, 1 and 2 reaches the child, even a descriptor some library
+  // (or whoever started us) left without close-on-exec.
+  posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+  sigset_t default_signals;
+  sigemptyset(&default_signals);
+  sigaddset(&default_signals, SIGPIPE);
+  sigset_t no_signals;
+  sigemptyset(&no_signals);
+  posix_spawnattr_setsigdefault(&attr, &default_signals);
+  posix_spawnattr_setsigmask(&attr, &no_signals);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+
+  std::vector<std::string> argv_strings;
+  argv_strings.reserve(options.args.size() + 1);
+  argv_strings.push_back(options.program);
+  for (const auto& a : options.args) argv_strings.push_back(a);
+  auto argv = c_array(argv_strings);
+  auto envp = c_array(env);
+
+  pid_t pid = -1;
+  int rc = ::posix_spawn(&pid, found.value().c_str(), &actions, &attr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attr);
+  if (rc != 0) {
+    close_all();
+    return Error{options.program + ": " + errno_text(rc)};
+  }
+
+  std::unique_ptr<Process> p(new Process());
+  p->pid_ = pid;
+  // Keep our ends, close the child's.
+  close_fd(pipes[0][0]);
+  close_fd(pipes[1][1]);
+  close_fd(pipes[2][1]);
+  p->in_fd_ = pipes[0][1];
+  p->out_fd_ = pipes[1][0];
+  p->err_fd_ = pipes[2][0];
+  return p;
+}
+
+Process::~Process() {
+  bool running;
+  {
+    std::lock_guard lock(mu_);
+    running = !reaped_;
+  }
+  if (running) {
+    terminate();
+    wait();
+  }
+  close_fd(in_fd_);
+  close_fd(out_fd_);
+  close_fd(err_fd_);
+}
+
+Status Process::write_stdin(std::string_view data) {
+  if (in_fd_ < 0) return Error{errno_text(EBADF)};
+  while (!data.empty()) {
+    ssize_t n = ::write(in_fd_, data.data(), data.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return Error{errno_text(errno)};
+    }
+    data.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return ok_status();
+}
+
+void Process::close_stdin() { close_fd(in_fd_); }
+
+int Process::finish_locked(int status) {
+  reaped_ = true;
+  if (WIFEXITED(status)) {
+    exit_code_ = WEXITSTATUS(status);
+  } else if (WIFSIGNALED(status)) {
+    // A child we killed has no exit code of its own: it reports 1. Another signal reads as the
+    // shells report it.
+    exit_code_ = terminated_ ? 1 : 128 + WTERMSIG(status);
+  } else {
+    exit_code_ = 1;
+  }
+  return exit_code_;
+}
+
+std::optional<int> Process::try_wait() {
+  std::lock_guard lock(mu_);
+  if (reaped_) return exit_code_;
+  int status = 0;
+  pid_t r;
+  do {
+    r = ::waitpid(pid_, &status, WNOHANG);
+  } while (r < 0 && errno == EINTR);
+  if (r == 0) return std::nullopt;
+  if (r < 0) {  // Cannot happen for our own child; treat it as gone.
+    reaped_ = true;
+    exit_code_ = 1;
+    return exit_code_;
+  }
+  return finish_locked(status);
+}
+
+int Process::wait() {
+  {
+    std::lock_guard lock(mu_);
+    if (reaped_) return exit_code_;
+  }
+  // Wait for the end without reaping, so terminate() on another thread can never signal a
+  // process group whose number was already given to someone else.
+  siginfo_t info{};
+  int r;
+  do {
+    r = ::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOWAIT);
+  } while (r < 0 && errno == EINTR);
+  std::lock_guard lock(mu_);
+  if (reaped_) return exit_code_;
+  int status = 0;
+  pid_t w;
+  do {
+    w = ::waitpid(pid_, &status, 0);
+  } while (w < 0 && errno == EINTR);
+  if (w < 0) {
+    reaped_ = true;
+    exit_code_ = 1;
+    return exit_code_;
+  }
+  return finish_locked(status);
+}
+
+void Process::terminate() {
+  std::lock_guard lock(mu_);
+  if (reaped_) return;
+  terminated_ = true;
+  // The child leads its own process group (new session): kill everything it started too.
+  if (::kill(-pid_, SIGKILL) != 0) ::kill(pid_, SIGKILL);
+}
+
+bool Process::terminated() const {
+  std::lock_guard lock(mu_);
+  return terminated_;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+bool LineReader::take_line(std::string& line) {
+  auto nl = buf_.find('\n');
+  if (nl == std::string::npos) {
+    if (buf_.size() > kMaxLine) {
+      if (!overlong_) {
+        overlong_ = true;
+        held_ = buf_.substr(0, kMaxLine);
+      }
+      buf_.clear();
+    }
+    return false;
+  }
+  if (overlong_) {
+    line = std::move(held_);
+    held_.clear();
+    overlong_ = false;
+  } else {
+    line.assign(buf_, 0, std::min(nl, kMaxLine));
+  }
+  buf_.erase(0, nl + 1);
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  return true;
+}
+
+LineReader::Status LineReader::read_line(std::string& line, int timeout_ms) {
+  using Clock = std::chrono::steady_clock;
+  const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms < 0 ? 0 : timeout_ms);
+  for (;;) {
+    if (take_line(line)) return Status::line;
+    if (eof_) {
+      if (overlong_ || !buf_.empty()) {
+        line = overlong_ ? std::move(held_) : std::move(buf_);
+        if (line.size() > kMaxLine) line.resize(kMaxLine);
+        held_.clear();
+        buf_.clear();
+        overlong_ = false;
+        // A last line without a line feed comes back unchanged (a carriage return stays).
+        return Status::line;
+      }
+      return Status::end;
+    }
+    if (fd_ < 0) {
+      error_ = errno_text(EBADF);
+      return Status::error;
+    }
+    int wait_ms = -1;
+    if (timeout_ms >= 0) {
+      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+      wait_ms = left > 0 ? static_cast<int>(left) : 0;
+    }
+    pollfd pfd{fd_, POLLIN, 0};
+    int r = ::poll(&pfd, 1, wait_ms);
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      error_ = errno_text(errno);
+      return Status::error;
+    }
+    if (r == 0) return Status::timeout;
+    char chunk[kChunk];
+    ssize_t n = ::read(fd_, chunk, sizeof chunk);
+    if (n > 0) {
+      buf_.append(chunk, static_cast<std::size_t>(n));
+    } else if (n == 0) {
+      eof_ = true;
+    } else if (errno != EINTR && errno != EAGAIN) {
+      error_ = errno_text(errno);
+      return Status::error;
+    }
+  }
+}
+
+}  // namespace harnwick

@@ -1,0 +1,96 @@
+#include "platform/paths.h"
+
+#include <gtest/gtest.h>
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+namespace harnwick {
+namespace {
+
+// Sets or clears an environment variable for one test and puts the old value back afterwards.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = std::string(old);
+    if (value) {
+      ::setenv(name, value, 1);
+    } else {
+      ::unsetenv(name);
+    }
+  }
+  ~ScopedEnv() {
+    if (old_) {
+      ::setenv(name_, old_->c_str(), 1);
+    } else {
+      ::unsetenv(name_);
+    }
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+TEST(EnvVar, DistinguishesUnsetFromEmpty) {
+  {
+    ScopedEnv v("HARNWICK_TEST_VAR", "value with = sign");
+    EXPECT_EQ(env_var("HARNWICK_TEST_VAR"), "value with = sign");
+  }
+  {
+    ScopedEnv v("HARNWICK_TEST_VAR", "");
+    EXPECT_EQ(env_var("HARNWICK_TEST_VAR"), "");
+  }
+  {
+    ScopedEnv v("HARNWICK_TEST_VAR", nullptr);
+    EXPECT_EQ(env_var("HARNWICK_TEST_VAR"), std::nullopt);
+  }
+  EXPECT_EQ(env_var(""), std::nullopt);
+  EXPECT_EQ(env_var("A=B"), std::nullopt);
+}
+
+TEST(UserConfigDir, PrefersAnAbsoluteXdgConfigHome) {
+  ScopedEnv xdg("XDG_CONFIG_HOME", "/tmp/some/../xdg-config");
+  ScopedEnv home("HOME", "/home/op");
+  auto dir = user_config_dir();
+  ASSERT_TRUE(dir) << dir.error();
+  EXPECT_EQ(dir.value(), std::filesystem::path("/tmp/xdg-config"));
+}
+
+TEST(UserConfigDir, FallsBackToHomeForEmptyOrRelativeXdgConfigHome) {
+  for (const char* value : {"", "relative/dir", static_cast<const char*>(nullptr)}) {
+    ScopedEnv xdg("XDG_CONFIG_HOME", value);
+    ScopedEnv home("HOME", "/home/op");
+    auto dir = user_config_dir();
+    ASSERT_TRUE(dir) << dir.error();
+    EXPECT_EQ(dir.value(), std::filesystem::path("/home/op/.config"));
+  }
+}
+
+TEST(UserConfigDir, RelativeHomeIsMadeAbsolute) {
+  ScopedEnv xdg("XDG_CONFIG_HOME", nullptr);
+  ScopedEnv home("HOME", "op-home");
+  auto dir = user_config_dir();
+  ASSERT_TRUE(dir) << dir.error();
+  EXPECT_TRUE(dir.value().is_absolute());
+  EXPECT_EQ(dir.value(), (std::filesystem::current_path() / "op-home" / ".config").lexically_normal());
+}
+
+TEST(UserConfigDir, WithoutHomeUsesTheUserDatabase) {
+  ScopedEnv xdg("XDG_CONFIG_HOME", nullptr);
+  ScopedEnv home("HOME", nullptr);
+  const struct passwd* pw = ::getpwuid(::getuid());
+  auto dir = user_config_dir();
+  if (pw == nullptr || pw->pw_dir == nullptr || pw->pw_dir[0] == '\0') {
+    ASSERT_FALSE(dir);
+    EXPECT_NE(dir.error().find("home folder"), std::string::npos);
+  } else {
+    ASSERT_TRUE(dir) << dir.error();
+    EXPECT_EQ(dir.value(), (std::filesystem::path(pw->pw_dir) / ".config").lexically_normal());
+  }
+}
+
+}  // namespace
+}  // namespace harnwick

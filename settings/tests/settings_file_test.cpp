@@ -1,0 +1,245 @@
+#include "settings/settings_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "settings/records.h"
+#include "settings/settings_writer.h"
+
+namespace harnwick {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kFirstStartText =
+    "{\n"
+    "  \"keyPath\": null,\n"
+    "  \"demo\": false,\n"
+    "  \"hotspots\": [],\n"
+    "  \"radios\": [],\n"
+    "  \"qrz\": null,\n"
+    "  \"udp\": null,\n"
+    "  \"meshcore\": null,\n"
+    "  \"ftm400\": null,\n"
+    "  \"callsign\": null\n"
+    "}";
+
+class TempDir {
+ public:
+  TempDir() {
+    std::string tmpl = (fs::temp_directory_path() / "harnwick-settings-XXXXXX").string();
+    path_ = ::mkdtemp(tmpl.data());
+  }
+  ~TempDir() {
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+  }
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+std::string read_bytes(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+void write_bytes(const fs::path& p, std::string_view bytes) {
+  std::ofstream out(p, std::ios::binary);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::vector<std::string> names_in(const fs::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+unsigned mode_of(const fs::path& p) {
+  struct stat st;
+  if (::stat(p.c_str(), &st) != 0) return 0xFFFF;
+  return st.st_mode & 07777;
+}
+
+Settings sample_settings() {
+  Settings s;
+  s.key_path = "  /keys/id  ";
+  s.hotspots.push_back({"hs", "Hotspot", "192.168.1.50", "pi-star", 22, true});
+  s.radios.push_back({"r", "Radio", RadioSourceConfig::omnirig(3), false});
+  s.qrz = QrzCreds{"G4ABC", "secret \"pass\""};
+  s.callsign = "G4ABC";
+  return s;
+}
+
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = std::string(old);
+    if (value) {
+      ::setenv(name, value, 1);
+    } else {
+      ::unsetenv(name);
+    }
+  }
+  ~ScopedEnv() {
+    if (old_) {
+      ::setenv(name_, old_->c_str(), 1);
+    } else {
+      ::unsetenv(name_);
+    }
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Saving
+
+TEST(SettingsSave, CreatesMissingFoldersPrivatelyAndWritesTheWholeText) {
+  TempDir tmp;
+  ::chmod(tmp.path().c_str(), 0755);
+  const fs::path file = tmp.path() / "a" / "b" / "settings.json";
+  auto saved = Settings{}.save(file);
+  ASSERT_TRUE(saved) << saved.error();
+  EXPECT_EQ(read_bytes(file), kFirstStartText);
+  EXPECT_EQ(mode_of(file), 0600u);
+  EXPECT_EQ(mode_of(tmp.path() / "a"), 0700u);
+  EXPECT_EQ(mode_of(tmp.path() / "a" / "b"), 0700u);
+  EXPECT_EQ(mode_of(tmp.path()), 0755u);  // a folder that already existed keeps its mode
+  EXPECT_EQ(names_in(file.parent_path()), std::vector<std::string>{"settings.json"});
+}
+
+TEST(SettingsSave, ReplacesTheOldFileAsAWholeAndLeavesNoOtherFile) {
+  TempDir tmp;
+  const fs::path file = tmp.path() / "settings.json";
+  write_bytes(file, std::string(10000, 'x'));  // longer than the new text
+  ::chmod(file.c_str(), 0644);
+  const Settings s = sample_settings();
+  auto saved = s.save(file);
+  ASSERT_TRUE(saved) << saved.error();
+  EXPECT_EQ(read_bytes(file), settings_json_text(s));
+  EXPECT_EQ(mode_of(file), 0600u);  // the password is never left readable by others
+  EXPECT_EQ(names_in(tmp.path()), std::vector<std::string>{"settings.json"});
+}
+
+TEST(SettingsSave, AFolderNamedSettingsJsonMakesEverySaveFail) {
+  TempDir tmp;
+  const fs::path file = tmp.path() / "settings.json";
+  fs::create_directory(file);
+  write_bytes(file / "inside", "kept");
+  for (int i = 0; i < 2; ++i) {
+    auto saved = Settings{}.save(file);
+    ASSERT_FALSE(saved);
+    EXPECT_EQ(saved.error(), os_error_text(EISDIR));
+    EXPECT_EQ(saved.error(), "Is a directory (os error 21)");
+  }
+  EXPECT_EQ(read_bytes(file / "inside"), "kept");
+  EXPECT_EQ(names_in(tmp.path()), std::vector<std::string>{"settings.json"});  // no temporary file
+}
+
+TEST(SettingsSave, AParentThatIsAFileFailsBeforeWritingAnything) {
+  TempDir tmp;
+  write_bytes(tmp.path() / "plain", "x");
+  auto saved = Settings{}.save(tmp.path() / "plain" / "sub" / "settings.json");
+  ASSERT_FALSE(saved);
+  EXPECT_NE(saved.error().find("(os error "), std::string::npos) << saved.error();
+  EXPECT_EQ(read_bytes(tmp.path() / "plain"), "x");
+  EXPECT_EQ(names_in(tmp.path()), std::vector<std::string>{"plain"});
+}
+
+// In a child process: limits the file size, saves, and exits 0 when the save failed with the
+// system's error and left the old file and the folder as they were.
+void save_with_file_size_limit(const Settings& s, const fs::path& file, const std::string& old_text,
+                               const fs::path& dir) {
+  std::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit limit;
+  limit.rlim_cur = 100;
+  limit.rlim_max = 100;
+  ::setrlimit(RLIMIT_FSIZE, &limit);
+  auto saved = s.save(file);
+  const bool ok = !saved && saved.error() == os_error_text(EFBIG) && read_bytes(file) == old_text &&
+                  names_in(dir) == std::vector<std::string>{"settings.json"};
+  std::_Exit(ok ? 0 : 1);
+}
+
+// A write that fails halfway (here: the file-size limit) leaves the old file whole and removes
+// the temporary file. Runs in a child process so the limit cannot touch anything else.
+TEST(SettingsSave, AFailedWriteLeavesTheOldFileWholeAndNoTemporaryFile) {
+  TempDir tmp;
+  const fs::path file = tmp.path() / "settings.json";
+  const std::string old_text = settings_json_text(sample_settings());
+  write_bytes(file, old_text);
+  Settings bigger = sample_settings();
+  bigger.callsign = std::string(5000, 'C');
+  EXPECT_EXIT(save_with_file_size_limit(bigger, file, old_text, tmp.path()),
+              ::testing::ExitedWithCode(0), "");
+  EXPECT_EQ(read_bytes(file), old_text);
+}
+
+TEST(SettingsClone, IsAnEqualIndependentCopy) {
+  Settings s = sample_settings();
+  Settings c = s.clone();
+  EXPECT_EQ(c, s);
+  c.hotspots[0].name = "changed";
+  c.qrz->password = "other";
+  EXPECT_EQ(s.hotspots[0].name, "Hotspot");
+  EXPECT_EQ(s.qrz->password, "secret \"pass\"");
+}
+
+// ---------------------------------------------------------------------------------------------
+// Key paths
+
+TEST(DefaultKeyPath, ProfileThenHomeThenCurrentFolder) {
+  {
+    ScopedEnv profile("USERPROFILE", "/profile");
+    ScopedEnv home("HOME", "/home/op");
+    EXPECT_EQ(default_key_path(), fs::path("/profile/.ssh/zav_harnwick"));
+  }
+  {
+    ScopedEnv profile("USERPROFILE", "");
+    ScopedEnv home("HOME", "/home/op");
+    EXPECT_EQ(default_key_path(), fs::path(".ssh/zav_harnwick"));
+  }
+  {
+    ScopedEnv profile("USERPROFILE", nullptr);
+    ScopedEnv home("HOME", "/home/op");
+    EXPECT_EQ(default_key_path(), fs::path("/home/op/.ssh/zav_harnwick"));
+  }
+  {
+    ScopedEnv profile("USERPROFILE", nullptr);
+    ScopedEnv home("HOME", nullptr);
+    EXPECT_EQ(default_key_path(), fs::path("./.ssh/zav_harnwick"));
+  }
+  EXPECT_EQ(default_hotspot_user(), "pi-star");
+}
+
+TEST(EffectiveKeyPath, TrimmedStoredPathElseTheDefault) {
+  ScopedEnv profile("USERPROFILE", nullptr);
+  ScopedEnv home("HOME", "/home/op");
+  const fs::path def("/home/op/.ssh/zav_harnwick");
+  EXPECT_EQ(effective_key_path(std::nullopt), def);
+  EXPECT_EQ(effective_key_path(std::string("")), def);
+  EXPECT_EQ(effective_key_path(std::string("   ")), def);
+  EXPECT_EQ(effective_key_path(std::string("\t\xE3\x80\x80")), def);
+  EXPECT_EQ(effective_key_path(std::string("  /keys/my key \t")), fs::path("/keys/my key"));
+  Settings s = sample_settings();
+  EXPECT_EQ(effective_key_path(s), fs::path("/keys/id"));
+  EXPECT_EQ(s.key_path, "  /keys/id  ");  // never stored back
+}
+
+}  // namespace
+}  // namespace harnwick

@@ -1,0 +1,196 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "settings/records.h"
+#include "settings/settings_file.h"
+#include "settings/settings_reader.h"
+#include "settings/settings_writer.h"
+
+namespace harnwick {
+namespace {
+
+namespace fs = std::filesystem;
+
+class TempDir {
+ public:
+  TempDir() {
+    std::string tmpl = (fs::temp_directory_path() / "harnwick-load-XXXXXX").string();
+    path_ = ::mkdtemp(tmpl.data());
+  }
+  ~TempDir() {
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+  }
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+std::string read_bytes(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+void write_bytes(const fs::path& p, std::string_view bytes) {
+  std::ofstream out(p, std::ios::binary);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+unsigned mode_of(const fs::path& p) {
+  struct stat st;
+  if (::stat(p.c_str(), &st) != 0) return 0xFFFF;
+  return st.st_mode & 07777;
+}
+
+const std::string kJsonNoticeEnd = "). Using the defaults; the file was not changed.";
+
+TEST(SettingsLoad, FirstStartMakesTheFolderAndTheFileWithoutNotice) {
+  TempDir tmp;
+  const fs::path file = tmp.path() / "config" / "com.zav.harnwick" / "settings.json";
+  const SettingsLoad loaded = Settings::load(file);
+  EXPECT_EQ(loaded.notice, std::nullopt);
+  EXPECT_EQ(loaded.settings, Settings{});
+  EXPECT_EQ(read_bytes(file), settings_json_text(Settings{}));
+  EXPECT_EQ(read_bytes(file).back(), '}');
+  EXPECT_EQ(mode_of(file), 0600u);
+  EXPECT_EQ(mode_of(file.parent_path()), 0700u);
+  // The next start reads what the first one wrote.
+  const SettingsLoad again = Settings::load(file);
+  EXPECT_EQ(again.notice, std::nullopt);
+  EXPECT_EQ(again.settings, Settings{});
+}
+
+TEST(SettingsLoad, FirstStartWhereTheFolderCannotBeMade) {
+  TempDir tmp;
+  // A dangling link where the folder should be: the file is missing, and no folder can be made.
+  fs::create_symlink(tmp.path() / "gone" / "deeper", tmp.path() / "cfg");
+  const fs::path file = tmp.path() / "cfg" / "settings.json";
+  const SettingsLoad loaded = Settings::load(file);
+  ASSERT_TRUE(loaded.notice);
+  EXPECT_EQ(*loaded.notice, "Could not create settings.json: " + os_error_text(EEXIST));
+  EXPECT_EQ(loaded.settings, Settings{});
+  EXPECT_FALSE(fs::exists(tmp.path() / "gone"));
+  EXPECT_FALSE(fs::exists(file));
+}
+
+TEST(SettingsLoad, UnreadableFilesGiveTheReadNoticeAndStayUntouched) {
+  TempDir tmp;
+  {
+    const fs::path file = tmp.path() / "dir" / "settings.json";
+    fs::create_directories(file);
+    const SettingsLoad loaded = Settings::load(file);
+    EXPECT_EQ(loaded.notice, "Could not read settings.json: Is a directory (os error 21)");
+    EXPECT_EQ(loaded.settings, Settings{});
+    EXPECT_TRUE(fs::is_directory(file));
+  }
+  {
+    write_bytes(tmp.path() / "plain", "x");
+    const SettingsLoad loaded = Settings::load(tmp.path() / "plain" / "settings.json");
+    EXPECT_EQ(loaded.notice, "Could not read settings.json: Not a directory (os error 20)");
+    EXPECT_EQ(read_bytes(tmp.path() / "plain"), "x");
+  }
+  {
+    const fs::path file = tmp.path() / "latin1.json";
+    const std::string bytes = "{\"callsign\": \"Jos\xE9\"}";
+    write_bytes(file, bytes);
+    const SettingsLoad loaded = Settings::load(file);
+    EXPECT_EQ(loaded.notice, "Could not read settings.json: stream did not contain valid UTF-8");
+    EXPECT_EQ(loaded.settings, Settings{});
+    EXPECT_EQ(read_bytes(file), bytes);
+  }
+}
+
+TEST(SettingsLoad, ParseFaultsKeepTheFileByteForByte) {
+  struct Case {
+    std::string text;
+    std::string error_start;  // the reader's description
+  };
+  const Case cases[] = {
+      {"", "EOF while parsing a value at line 1 column 0"},
+      {" \r\n\t ", "EOF while parsing a value"},
+      {"\xEF\xBB\xBF{}", "expected value at line 1 column 1"},
+      {"{} {}", "trailing characters"},
+      {"{}x", "trailing characters"},
+      {"{\"keyPath\": null, \"keyPath\": \"/k\"}", "duplicate field `keyPath`"},
+      {"{\"demo\": true, \"demo\": false}", "duplicate field `demo`"},
+      {"{\"radios\": [{\"name\": \"R\", \"source\": {\"kind\": \"UDP\", \"port\": 2237}}]}",
+       "unknown variant `UDP`, expected `omnirig` or `udp`"},
+      {"{\"hotspots\": [{\"id\": \"a\", \"name\": \"A\", \"host\": \"h\", \"port\": 65536}]}",
+       "invalid value: integer `65536`, expected u16"},
+  };
+  TempDir tmp;
+  const fs::path file = tmp.path() / "settings.json";
+  for (const auto& c : cases) {
+    write_bytes(file, c.text);
+    const SettingsLoad loaded = Settings::load(file);
+    ASSERT_TRUE(loaded.notice) << c.text;
+    const std::string prefix = "settings.json could not be read (" + c.error_start;
+    EXPECT_EQ(loaded.notice->substr(0, prefix.size()), prefix) << *loaded.notice;
+    EXPECT_NE(loaded.notice->find(" at line "), std::string::npos) << *loaded.notice;
+    EXPECT_TRUE(loaded.notice->ends_with(kJsonNoticeEnd)) << *loaded.notice;
+    EXPECT_EQ(loaded.settings, Settings{});
+    EXPECT_EQ(read_bytes(file), c.text);
+  }
+}
+
+TEST(SettingsLoad, ValuesThatASaveWouldRefuseAreUsedAsStored) {
+  TempDir tmp;
+  const fs::path file = tmp.path() / "settings.json";
+  write_bytes(file,
+              "{\"radios\": [{\"name\": \"R\", \"source\": {\"kind\": \"omnirig\", \"rig\": 3}}],"
+              " \"hotspots\": [[\"\", \"\", \"-bad\", \"\", 0]], \"extra\": {\"deep\": [1, 2]}}");
+  const SettingsLoad loaded = Settings::load(file);
+  EXPECT_EQ(loaded.notice, std::nullopt);
+  ASSERT_EQ(loaded.settings.radios.size(), 1u);
+  EXPECT_EQ(loaded.settings.radios[0].source, RadioSourceConfig::omnirig(3));
+  ASSERT_EQ(loaded.settings.hotspots.size(), 1u);
+  EXPECT_EQ(loaded.settings.hotspots[0].host, "-bad");
+  EXPECT_EQ(loaded.settings.hotspots[0].port, std::optional<std::uint16_t>(0));
+}
+
+// A Settings written by the writer reads back to an equal record, for every combination of
+// present and absent optional values, with texts that need escapes.
+TEST(SettingsRoundTrip, EveryCombinationOfOptionalValuesReadsBackEqual) {
+  const std::string tricky = std::string("a\"b\\c/d\te\nf\x01g\x1f\x7f h\xC3\xA9\xE2\x80\xA8\xF0\x9F\x93\xBB") +
+                             std::string(1, '\0') + "end";
+  TempDir tmp;
+  const fs::path file = tmp.path() / "settings.json";
+  for (unsigned mask = 0; mask < (1u << 8); ++mask) {
+    Settings s;
+    if (mask & 1) s.key_path = tricky;
+    s.demo = (mask & 2) != 0;
+    if (mask & 4) s.qrz = QrzCreds{"G4ABC", tricky};
+    if (mask & 8) s.udp = UdpConfig{"239.255.0.1", 65535};
+    if (mask & 16) s.meshcore = MeshConfig{tricky, 0, false};
+    if (mask & 32) s.ftm400 = FtmConfig{"COM3", 4294967295u};
+    if (mask & 64) s.callsign = "";
+    if (mask & 128) {
+      s.hotspots.push_back({tricky, "A", "h", "", std::nullopt, false});
+      s.hotspots.push_back({"", tricky, "10.0.0.1", "pi-star", 0, true});
+      s.hotspots.push_back({"c", "C", "::1", "u", 65535, true});
+      s.radios.push_back({"", tricky, RadioSourceConfig::omnirig(255), false});
+      s.radios.push_back({"r", "R", RadioSourceConfig::udp(0), true});
+    }
+    const std::string text = settings_json_text(s);
+    auto read = read_settings_json(text);
+    ASSERT_TRUE(read) << read.error() << "\n" << text;
+    EXPECT_EQ(read.value(), s) << text;
+    // And through the file.
+    auto saved = s.save(file);
+    ASSERT_TRUE(saved) << saved.error();
+    const SettingsLoad loaded = Settings::load(file);
+    EXPECT_EQ(loaded.notice, std::nullopt);
+    EXPECT_EQ(loaded.settings, s);
+  }
+}
+
+}  // namespace
+}  // namespace harnwick

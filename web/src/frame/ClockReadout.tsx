@@ -1,0 +1,22 @@
+// A clock in the top bar's centre group: the time large, a small caption under it.
+
+export interface ClockReadoutProps {
+  label: string;
+  value: string;
+  caption?: string;
+}
+
+export function ClockReadout({ label, value, caption }: ClockReadoutProps) {
+  const title = caption ? `${caption} time (${label})` : label;
+  return (
+    <div class="flex flex-col items-center leading-tight" title={title}>
+      <span
+        class="display dial-text"
+        style={{ fontSize: "19px", fontWeight: 500, letterSpacing: "0.05em", color: "#d9fbff" }}
+      >
+        {value}
+      </span>
+      <span class="small-label mt-1">{caption ? `${caption} · ${label}` : label}</span>
+    </div>
+  );
+}

@@ -1,0 +1,123 @@
+// The bar across the top: logo and build, the operator's callsign and two clocks on wide
+// windows, the update notice, the demo switch, "Reconnect all" and the theme chips.
+
+import { useEffect, useState } from "preact/hooks";
+import { CallsignFlag } from "../flags";
+import { ClockReadout } from "./ClockReadout";
+import { localClockText, utcClockText, zoneShortName } from "./clocks";
+import { THEMES, type Theme } from "./theme";
+
+export interface TopBarProps {
+  version: string;
+  demo: boolean;
+  onDemo: (on: boolean) => void;
+  onRetry: () => void;
+  theme: Theme;
+  onTheme: (theme: Theme) => void;
+  callsign: string | null;
+  onCallsign: () => void;
+  updateTo: string | null;
+  onAbout: () => void;
+}
+
+export function TopBar(props: TopBarProps) {
+  const [now, setNow] = useState(() => new Date());
+  useEffect(() => {
+    const timer = setInterval(() => setNow(new Date()), 1000);
+    return () => clearInterval(timer);
+  }, []);
+
+  const utc = utcClockText(now);
+  const { callsign } = props;
+
+  return (
+    <header class="topbar">
+      <div class="logo" aria-hidden="true">
+        Z
+      </div>
+      <div class="flex flex-col leading-tight">
+        <span class="app-name">HARNWICK</span>
+        <span class="mono text-mid" style={{ fontSize: "11px" }}>
+          build {props.version}
+        </span>
+      </div>
+
+      <div class="pointer-events-none absolute inset-0 hidden items-center justify-center 3xl:flex" data-testid="centre-group">
+        <div class="pointer-events-auto flex items-center gap-6">
+          <button
+            type="button"
+            class="flex cursor-pointer items-center gap-2 rounded border-0 bg-transparent px-2 py-1 text-hi hover:bg-accent/10"
+            title={callsign ? "Your callsign (click to change)" : "Set your callsign"}
+            onClick={props.onCallsign}
+          >
+            {callsign ? (
+              <>
+                <CallsignFlag callsign={callsign} />
+                <span class="display dial-text" style={{ fontSize: "18px", fontWeight: 600, letterSpacing: "0.08em" }}>
+                  {callsign}
+                </span>
+              </>
+            ) : (
+              <span class="chip">Set your callsign</span>
+            )}
+          </button>
+          <ClockReadout label="UTC" value={utc} />
+          <ClockReadout label="Local" value={localClockText(now)} caption={zoneShortName(now)} />
+        </div>
+      </div>
+
+      <div class="flex-1" />
+
+      {props.updateTo !== null && (
+        <button
+          type="button"
+          class="pill cursor-pointer"
+          data-tone="accent"
+          title="A newer build is on the website"
+          onClick={props.onAbout}
+        >
+          Update available {props.updateTo}
+        </button>
+      )}
+      {props.demo && (
+        <span class="pill" data-tone="warn">
+          Demo data, nothing is connected
+        </span>
+      )}
+      <button
+        type="button"
+        class="chip"
+        data-on={String(props.demo)}
+        aria-pressed={props.demo}
+        onClick={() => props.onDemo(!props.demo)}
+      >
+        Demo mode
+      </button>
+      <button type="button" class="btn" onClick={props.onRetry}>
+        Reconnect all
+      </button>
+      <div class="flex items-center gap-1" role="group" aria-label="Theme">
+        {THEMES.map((t) => (
+          <button
+            key={t}
+            type="button"
+            class="chip"
+            data-on={String(props.theme === t)}
+            aria-pressed={props.theme === t}
+            onClick={() => props.onTheme(t)}
+          >
+            {t}
+          </button>
+        ))}
+      </div>
+      <div class="flex items-baseline 3xl:hidden" title="UTC" data-testid="compact-utc">
+        <span class="display dial-text" style={{ fontSize: "13px", fontWeight: 500, letterSpacing: "0.04em" }}>
+          {utc}
+        </span>
+        <span class="ml-1 text-mid" style={{ fontSize: "10px" }}>
+          UTC
+        </span>
+      </div>
+    </header>
+  );
+}

@@ -1,0 +1,10 @@
+import "@fontsource/orbitron/latin-500.css";
+import "@fontsource/orbitron/latin-700.css";
+import "@fontsource/rajdhani/latin-500.css";
+import "@fontsource/rajdhani/latin-600.css";
+import "@fontsource/rajdhani/latin-700.css";
+import "./styles.css";
+import { render } from "preact";
+import { DashboardApp } from "./app/DashboardApp";
+
+render(<DashboardApp />, document.getElementById("root")!);

@@ -1,0 +1,177 @@
+// Shared pieces of the browser suites: a tiny static server for web/dist on 127.0.0.1, and
+// Debian's Chromium driven by playwright-core with a throw-away profile. Every request that
+// does not go to the loopback server is aborted.
+
+import { createServer } from "node:http";
+import { mkdtemp, readFile, rm, mkdir } from "node:fs/promises";
+import { existsSync } from "node:fs";
+import { tmpdir } from "node:os";
+import path from "node:path";
+import { fileURLToPath } from "node:url";
+import { chromium } from "playwright-core";
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+export const webDir = path.resolve(here, "..", "..");
+export const distDir = path.join(webDir, "dist");
+export const artefactDir = path.join(webDir, "test-results");
+
+const TYPES = {
+  ".html": "text/html; charset=utf-8",
+  ".js": "text/javascript; charset=utf-8",
+  ".css": "text/css; charset=utf-8",
+  ".woff2": "font/woff2",
+  ".woff": "font/woff",
+  ".svg": "image/svg+xml",
+  ".json": "application/json",
+};
+
+/** Serves web/dist on 127.0.0.1 at a free port. */
+export async function startServer() {
+  if (!existsSync(path.join(distDir, "index.html"))) {
+    throw new Error(`${distDir} has no index.html: build the page first (npm run build)`);
+  }
+  const server = createServer(async (req, res) => {
+    try {
+      const url = new URL(req.url ?? "/", "http://127.0.0.1");
+      let rel = decodeURIComponent(url.pathname);
+      if (rel === "/") rel = "/index.html";
+      const file = path.resolve(distDir, "." + rel);
+      if (!file.startsWith(distDir + path.sep)) {
+        res.writeHead(403).end();
+        return;
+      }
+      const body = await readFile(file);
+      res.writeHead(200, { "content-type": TYPES[path.extname(file)] ?? "application/octet-stream" });
+      res.end(body);
+    } catch {
+      res.writeHead(404).end();
+    }
+  });
+  await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
+  const { port } = server.address();
+  return {
+    url: `http://127.0.0.1:${port}/`,
+    close: () =>
+      new Promise((resolve) => {
+        server.closeAllConnections?.();
+        server.close(() => resolve());
+      }),
+  };
+}
+
+const FLAGS = [
+  "--headless",
+  "--no-sandbox",
+  "--disable-gpu",
+  "--disable-quic",
+  "--no-first-run",
+  "--disable-background-networking",
+  "--disable-component-update",
+  "--disable-sync",
+];
+
+function isLoopback(url) {
+  try {
+    const u = new URL(url);
+    if (u.protocol === "data:" || u.protocol === "blob:" || u.protocol === "about:") return true;
+    return u.hostname === "127.0.0.1" || u.hostname === "localhost" || u.hostname === "[::1]";
+  } catch {
+    return false;
+  }
+}
+
+/**
+ * A fresh browser with its own profile folder (removed by close()). `outside` collects the
+ * non-loopback requests that were aborted.
+ */
+export async function openBrowser({ width = 1180, height = 780, reducedMotion = "no-preference" } = {}) {
+  const profile = await mkdtemp(path.join(tmpdir(), "harnwick-page-"));
+  const context = await chromium.launchPersistentContext(profile, {
+    executablePath: "/usr/bin/chromium",
+    headless: true,
+    args: FLAGS,
+    viewport: { width, height },
+    reducedMotion,
+    timezoneId: "Europe/London",
+    locale: "en-GB",
+  });
+  const outside = [];
+  await context.route("**/*", (route) => {
+    const url = route.request().url();
+    if (isLoopback(url)) return route.continue();
+    outside.push(url);
+    return route.abort();
+  });
+  const page = context.pages()[0] ?? (await context.newPage());
+  return {
+    context,
+    page,
+    outside,
+    async close() {
+      await context.close().catch(() => {});
+      await rm(profile, { recursive: true, force: true });
+    },
+  };
+}
+
+export async function screenshot(page, name) {
+  await mkdir(artefactDir, { recursive: true });
+  const file = path.join(artefactDir, name);
+  await page.screenshot({ path: file });
+  return file;
+}
+
+/**
+ * A stand-in for the desktop shell's bridge, put into the page before its script runs. Every
+ * command call waits in `__fake.pending` until the test settles it; listeners are recorded in
+ * registration order, and `__fake.emit(name, payload)` delivers an event as the shell would.
+ */
+export function fakeBridgeScript() {
+  const fake = {
+    pending: [],
+    calls: [],
+    listens: [],
+    unlistens: [],
+    listeners: new Map(),
+    nextId: 1,
+    settle(name, ok, value) {
+      const i = fake.pending.findIndex((p) => p.name === name);
+      if (i < 0) return false;
+      const [p] = fake.pending.splice(i, 1);
+      if (ok) p.resolve(value);
+      else p.reject(value);
+      return true;
+    },
+    emit(event, payload) {
+      for (const [id, l] of fake.listeners) if (l.event === event) l.handler({ event, id, payload });
+    },
+  };
+  window.__fake = fake;
+  window.__harnwick = {
+    invoke(name, args) {
+      fake.calls.push({ name, args: JSON.parse(JSON.stringify(args)) });
+      return new Promise((resolve, reject) => fake.pending.push({ name, args, resolve, reject }));
+    },
+    listen(event, handler) {
+      const id = fake.nextId++;
+      fake.listens.push(event);
+      fake.listeners.set(id, { event, handler });
+      return Promise.resolve(id);
+    },
+    unlisten(event, id) {
+      fake.unlistens.push([event, id]);
+      fake.listeners.delete(id);
+      return Promise.resolve();
+    },
+  };
+}
+
+/** Waits until the page has called `name` and answers it (ok) or fails it with `value`. */
+export async function settle(page, name, ok, value) {
+  await page.waitForFunction((n) => window.__fake.pending.some((p) => p.name === n), name);
+  await page.evaluate(([n, o, v]) => window.__fake.settle(n, o, v), [name, ok, value]);
+}
+
+export async function emit(page, event, payload) {
+  await page.evaluate(([e, p]) => window.__fake.emit(e, p), [event, payload]);
+}
