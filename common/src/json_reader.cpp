@@ -325,6 +325,23 @@ bool JsonCursor::invalid_type(std::string_view what) {
   return fail_here(msg::invalid_type(found, what));
 }
 
+JsonCursor::Kind JsonCursor::peek_kind() {
+  int c = value_start();
+  switch (c) {
+    case -1: return Kind::Fault;
+    case 'n': return Kind::Null;
+    case 't':
+    case 'f': return Kind::Bool;
+    case '"': return Kind::String;
+    case '[': return Kind::Array;
+    case '{': return Kind::Object;
+    default:
+      if (c == '-' || is_digit(c)) return Kind::Number;
+      fail_peek(msg::kExpectedValue);
+      return Kind::Fault;
+  }
+}
+
 JsonCursor::Form JsonCursor::begin_record(std::string_view what) {
   int c = value_start();
   if (c < 0) return Form::Fault;

@@ -88,6 +88,7 @@ std::unique_ptr<HotspotRunner> spawn_hotspot_workers(const std::vector<HotspotCo
     if (!config.enabled) continue;
     HotspotEngineRef engine = make_shared_state<HotspotEngine>(config, demo);
     std::shared_ptr<LineSource> source = factory(config);
+    if (!source) continue;  // a factory that has no source for this entry: no worker
     runner->killers.push_back(source->killer());
     runner->states.push_back(engine);
     // A thread that cannot be made leaves its hotspot showing "connecting"; the family still

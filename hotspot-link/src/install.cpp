@@ -63,6 +63,14 @@ constexpr std::string_view kKeyLoginFails =
 // Reads one of the client's streams to its end (or until told to give up).
 class StreamReader {
  public:
+  StreamReader() = default;
+  StreamReader(const StreamReader&) = delete;
+  StreamReader& operator=(const StreamReader&) = delete;
+  ~StreamReader() {
+    give_up_ = true;
+    if (thread_.joinable()) thread_.join();
+  }
+
   void start(int fd) {
     thread_ = std::thread([this, fd] {
       try {
@@ -86,14 +94,19 @@ class StreamReader {
   void read_all(int fd) {
     if (fd < 0) return;
     char buf[8192];
-    while (!give_up_) {
+    for (;;) {
+      // Once given up, only what is already waiting in the pipe is still taken.
+      const bool last_round = give_up_;
       pollfd p{fd, POLLIN, 0};
-      int r = ::poll(&p, 1, 50);
+      int r = ::poll(&p, 1, last_round ? 0 : 50);
       if (r < 0) {
         if (errno == EINTR) continue;
         return;
       }
-      if (r == 0) continue;
+      if (r == 0) {
+        if (last_round) return;
+        continue;
+      }
       ssize_t n = ::read(fd, buf, sizeof buf);
       if (n > 0) {
         text_.append(buf, static_cast<std::size_t>(n));
@@ -201,9 +214,10 @@ Result<SshRunOutput> run_ssh_with_deadline(const SshCommand& command, std::strin
   }
   result.success = *code == 0;
 
-  // A process the client left behind (outside its group) could hold the pipes open: the
-  // readers are given up at the deadline, or shortly after a terminated run.
-  const auto readers_limit = std::max(limit, Clock::now() + std::chrono::seconds(2));
+  // A process the client left behind outside its group could hold the pipes open for ever: the
+  // readers are given up at the deadline (shortly after it for a terminated run), taking what
+  // the pipes already hold.
+  const auto readers_limit = result.timed_out ? Clock::now() + std::chrono::seconds(1) : limit;
   while (!(out.done() && err.done()) && Clock::now() < readers_limit) {
     std::this_thread::sleep_for(std::min(poll_interval, std::chrono::milliseconds(10)));
   }

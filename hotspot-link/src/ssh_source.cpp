@@ -41,6 +41,11 @@ std::shared_ptr<Process> ChildSlot::take() {
   return std::move(process_);
 }
 
+void put_child(ChildSlot& slot, std::shared_ptr<Process> process, const StopFlag& stop) {
+  slot.put(std::move(process));
+  if (stop.load()) slot.kill();
+}
+
 // ---------------------------------------------------------------------------------------------
 // Lines
 
@@ -151,10 +156,7 @@ SessionResult SshSource::run(const StopFlag& stop, const Emit& emit) {
                        FailureKind::start_failed};
   }
   std::shared_ptr<Process> process = std::move(spawned).value();
-  child_->put(process);
-  // A stop that came while the client was starting found the slot empty: end the client now
-  // rather than after a connection time-out.
-  if (stop.load()) child_->kill();
+  put_child(*child_, process, stop);
 
   ErrorTail tail;
   std::thread collector = start_guarded_thread([&tail, fd = process->stderr_fd()] { collect_stderr_tail(tail, fd); });

@@ -81,9 +81,12 @@ std::vector<pid_t> live_group_members(pid_t pgid) {
 
 enum class Shell { dash, busybox };
 
+void PrintTo(Shell s, std::ostream* os) { *os << (s == Shell::dash ? "dash" : "busybox"); }
+
 class AgentRun {
  public:
-  AgentRun(Shell shell, const fs::path& root, const std::string& script, bool close_stdin = true) {
+  AgentRun(Shell shell, const fs::path& root, const std::string& script, bool close_stdin = true,
+           const std::vector<std::string>& extra_env = {}) {
     SpawnOptions o;
     if (shell == Shell::dash) {
       o.program = "/usr/bin/dash";
@@ -94,12 +97,18 @@ class AgentRun {
     }
     std::string path = (root / "stub").string() + ":/usr/bin:/bin";
     if (shell == Shell::busybox) path = (root / "busybox").string() + ":" + path;
+    for (const std::string& e : extra_env) {
+      if (e.starts_with("PATH_FIRST=")) path = e.substr(11) + ":" + path;
+    }
     o.extra_env = {"PATH=" + path,
                    "ZAV_LOG_DIR=" + (root / "log").string(),
                    "ZAV_ETC=" + (root / "etc").string(),
                    "ZAV_CFG=" + (root / "cfg").string(),
                    "TZ=JST-9",  // a Pi east of UTC
                    "LC_ALL=C"};
+    for (const std::string& e : extra_env) {
+      if (!e.starts_with("PATH_FIRST=")) o.extra_env.push_back(e);
+    }
     o.std_in = StdStream::pipe;
     o.std_out = StdStream::pipe;
     o.std_err = StdStream::pipe;
@@ -365,6 +374,39 @@ TEST_P(AgentScript, LogsAppearRotateAndLinkLinesChange) {
   EXPECT_EQ(std::count(all.begin(), all.end(), "M: 2026-12-14 23:59:59.999 late line"), 0);
   EXPECT_EQ(std::count(all.begin(), all.end(), "M: 2026-12-15 00:00:00.000 new day"), 1);
   EXPECT_EQ(run.drain_stderr(), "");
+}
+
+TEST_P(AgentScript, ALineWrittenDuringTheReplayComesOnceFromTheFollower) {
+  // A `head` that, right after the replay has been read from the log, appends one line to it:
+  // the line was not counted, so only the follower may pass it on, and exactly once.
+  write_pi_files();
+  const fs::path hook = root_ / "hook";
+  fs::create_directory(hook);
+  write_file(hook / "head",
+             "#!/bin/sh\n"
+             "$ZAV_TEST_REAL_HEAD \"$@\"\n"
+             "rc=$?\n"
+             "case \"$*\" in *MMDVM-*.log*)\n"
+             "  if [ ! -e \"$ZAV_TEST_ONCE\" ]; then : >\"$ZAV_TEST_ONCE\"; "
+             "printf 'M: 2026-12-14 07:00:00.000 written during the replay\\n' >>\"$ZAV_TEST_LOG\"; fi ;;\n"
+             "esac\n"
+             "exit $rc\n");
+  fs::permissions(hook / "head", fs::perms::owner_all);
+  AgentRun run(GetParam(), root_, run_script(), true,
+               {"PATH_FIRST=" + hook.string(),
+                GetParam() == Shell::dash ? "ZAV_TEST_REAL_HEAD=/usr/bin/head" : "ZAV_TEST_REAL_HEAD=/usr/bin/busybox head",
+                "ZAV_TEST_ONCE=" + (root_ / "appended").string(),
+                "ZAV_TEST_LOG=" + log("MMDVM-2026-12-14.log").string()});
+  ASSERT_TRUE(run.started());
+  const auto first = run.read_until("#LIVE");
+  ASSERT_TRUE(fs::exists(root_ / "appended")) << "the replay did not go through the hook";
+  EXPECT_EQ(first.end()[-2], "M: 2026-12-14 06:00:00.000 log line 5000");
+  const std::string written = "M: 2026-12-14 07:00:00.000 written during the replay";
+  for (int pass = 0; pass < 50 && std::count(run.all_lines().begin(), run.all_lines().end(), written) == 0; ++pass) {
+    run.read_until("#HB");
+  }
+  run.read_passes(2);
+  EXPECT_EQ(std::count(run.all_lines().begin(), run.all_lines().end(), written), 1);
 }
 
 TEST_P(AgentScript, MissingOrUnmatchedConfiguration) {

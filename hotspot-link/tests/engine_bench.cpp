@@ -4,7 +4,9 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <initializer_list>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "hotspot-link/engine.h"
@@ -17,19 +19,26 @@ std::vector<std::string> reconnection_burst() {
                                     "#CFG RXFrequency=430800000", "#CFG TXFrequency=438000000",
                                     "#CFG ysf_startup=UK-Fusion"};
   lines.push_back("#TG # BrandMeister talkgroups");
+  // Built with append: GCC 12 warns wrongly (-Wrestrict) about chains of literal + string.
+  auto join = [](std::initializer_list<std::string_view> parts) {
+    std::string s;
+    for (std::string_view p : parts) s.append(p);
+    return s;
+  };
   for (int id = 1; id < 40000; ++id) {
-    lines.push_back("#TG " + std::to_string(id * 7 + 90) + ";0;Talkgroup number " + std::to_string(id) + ";;");
+    lines.push_back(join({"#TG ", std::to_string(id * 7 + 90), ";0;Talkgroup number ", std::to_string(id), ";;"}));
   }
   lines.push_back("#FILE /var/log/pi-star/MMDVM-2026-12-14.log");
   for (int i = 0; i < 100; ++i) {
     const std::string slot = std::to_string(1 + i % 2);
     const std::string tg = std::to_string((i % 50) * 7 + 97);
-    const std::string sec = (i % 60 < 10 ? "0" : "") + std::to_string(i % 60);
-    lines.push_back("M: 2026-12-14 10:" + sec + ":00.000 DMR Slot " + slot + ", received network voice header from M0ABC-" +
-                    std::to_string(i) + " to TG " + tg);
-    lines.push_back("M: 2026-12-14 10:" + sec + ":04.500 DMR Slot " + slot +
-                    ", received network end of voice transmission from M0ABC-" + std::to_string(i) + " to TG " + tg +
-                    ", 4.5 seconds, 0% packet loss, BER: 0.0%");
+    const std::string minute = join({i % 60 < 10 ? "0" : "", std::to_string(i % 60)});
+    const std::string who = join({"M0ABC-", std::to_string(i)});
+    lines.push_back(join({"M: 2026-12-14 10:", minute, ":00.000 DMR Slot ", slot,
+                          ", received network voice header from ", who, " to TG ", tg}));
+    lines.push_back(join({"M: 2026-12-14 10:", minute, ":04.500 DMR Slot ", slot,
+                          ", received network end of voice transmission from ", who, " to TG ", tg,
+                          ", 4.5 seconds, 0% packet loss, BER: 0.0%"}));
   }
   lines.push_back("#LIVE");
   lines.push_back("#DATE 2026-12-14 10:01:00.000");

@@ -27,7 +27,8 @@ struct Case {
   FailureKind kind;
 };
 
-// The block OpenSSH 9.2 prints when a known host shows a different key (LogLevel=ERROR).
+// The block OpenSSH 9.2 prints when a known host shows a different key (LogLevel=ERROR), as
+// captured from the client against a server with another host key.
 const std::string kChangedBlock =
     "@@@@@@@@@@@@@@@@@@@@@@@@@@@@@@@@@@@@@@@@@@@@@@@@@@@@@@@@@@@\n"
     "@    WARNING: REMOTE HOST IDENTIFICATION HAS CHANGED!     @\n"
@@ -40,6 +41,8 @@ const std::string kChangedBlock =
     "Please contact your system administrator.\n"
     "Add correct host key in /root/.ssh/known_hosts to get rid of this message.\n"
     "Offending ED25519 key in /root/.ssh/known_hosts:3\n"
+    "  remove with:\n"
+    "  ssh-keygen -f \"/root/.ssh/known_hosts\" -R \"192.168.1.50\"\n"
     "Host key for 192.168.1.50 has changed and you have requested strict checking.\n"
     "Host key verification failed.";
 
@@ -51,7 +54,7 @@ TEST(ExplainSshFailure, EveryRowAndItsOrder) {
       {"banner time-out", "Connection timed out during banner exchange", false, 255, kTimedOut, FailureKind::network},
       {"connect time-out", "ssh: connect to host 192.168.1.50 port 22: Connection timed out", false, 255, kTimedOut,
        FailureKind::network},
-      {"permission denied", "pi-star@192.168.1.50: Permission denied (publickey,password).", false, 255, kAuth,
+      {"permission denied", "pi-star@192.168.1.50: Permission denied (publickey,password,keyboard-interactive).", false, 255, kAuth,
        FailureKind::auth},
       {"changed host key block", kChangedBlock, false, 255, kChanged, FailureKind::host_key},
       {"name look-up", "ssh: Could not resolve hostname pi-star.local: Temporary failure in name resolution", false,

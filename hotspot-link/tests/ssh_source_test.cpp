@@ -290,5 +290,24 @@ TEST(ChildSlot, PutKillTake) {
   EXPECT_EQ(slot.take(), nullptr);
 }
 
+TEST(ChildSlot, AStopThatCameDuringTheStartEndsTheClientAtOnce) {
+  for (bool stopped : {false, true}) {
+    auto started = Process::spawn({"sleep", {"300"}, {}, StdStream::null, StdStream::null, StdStream::null});
+    ASSERT_TRUE(started.ok());
+    std::shared_ptr<Process> p = std::move(started).value();
+    ChildSlot slot;
+    StopFlag stop{stopped};
+    put_child(slot, p, stop);
+    EXPECT_EQ(slot.take(), p);
+    if (stopped) {
+      EXPECT_EQ(p->wait(), 1);  // ended without anyone calling the Killer again
+    } else {
+      EXPECT_FALSE(p->try_wait().has_value());  // still running
+      p->terminate();
+      EXPECT_EQ(p->wait(), 1);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace harnwick

@@ -102,9 +102,20 @@ Status Settings::save(const fs::path& path) const {
 
   const std::string text = settings_json_text(*this);
 
+  // A settings.json that is a symbolic link to an existing file (an operator who keeps the file
+  // elsewhere) stays a link: the new text replaces the content of the file it points to.
+  fs::path target = path;
+  std::error_code link_ec;
+  if (fs::is_symlink(fs::symlink_status(path, link_ec))) {
+    fs::path resolved = fs::canonical(path, link_ec);
+    if (!link_ec) target = std::move(resolved);
+  }
+  const fs::path target_folder = target.parent_path();
+
   // The new text goes to a temporary file beside the old one, reaches the disk, and then takes
   // the old file's place in one step: a failure at any point leaves the old file whole.
-  std::string temp = ((folder.empty() ? fs::path(".") : folder) / ("." + path.filename().string() + ".tmp-XXXXXX")).string();
+  std::string temp = ((target_folder.empty() ? fs::path(".") : target_folder) /
+                      ("." + target.filename().string() + ".tmp-XXXXXX")).string();
   std::vector<char> name(temp.begin(), temp.end());
   name.push_back('\0');
   const int fd = ::mkostemp(name.data(), O_CLOEXEC);
@@ -116,12 +127,12 @@ Status Settings::save(const fs::path& path) const {
   if (e == 0) e = write_all(fd, text);
   if (e == 0 && ::fsync(fd) != 0) e = errno;
   if (::close(fd) != 0 && e == 0) e = errno;
-  if (e == 0 && ::rename(temp.c_str(), path.c_str()) != 0) e = errno;
+  if (e == 0 && ::rename(temp.c_str(), target.c_str()) != 0) e = errno;
   if (e != 0) {
     ::unlink(temp.c_str());
     return Error{os_error_text(e)};
   }
-  sync_folder(folder);
+  sync_folder(target_folder);
   return ok_status();
 }
 

@@ -136,6 +136,26 @@ TEST(SettingsSave, ReplacesTheOldFileAsAWholeAndLeavesNoOtherFile) {
   EXPECT_EQ(names_in(tmp.path()), std::vector<std::string>{"settings.json"});
 }
 
+// An operator who keeps the file elsewhere and links to it keeps the link: the save replaces the
+// content of the file the link points to, and no temporary file stays behind in either folder.
+TEST(SettingsSave, ALinkedSettingsFileStaysALinkAndItsTargetGetsTheText) {
+  TempDir tmp;
+  fs::create_directory(tmp.path() / "real");
+  fs::create_directory(tmp.path() / "config");
+  const fs::path real = tmp.path() / "real" / "settings.json";
+  const fs::path link = tmp.path() / "config" / "settings.json";
+  write_bytes(real, "{}");
+  fs::create_symlink("../real/settings.json", link);
+  const Settings s = sample_settings();
+  auto saved = s.save(link);
+  ASSERT_TRUE(saved) << saved.error();
+  ASSERT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(fs::read_symlink(link), fs::path("../real/settings.json"));
+  EXPECT_EQ(read_bytes(real), settings_json_text(s));
+  EXPECT_EQ(names_in(tmp.path() / "real"), std::vector<std::string>{"settings.json"});
+  EXPECT_EQ(names_in(tmp.path() / "config"), std::vector<std::string>{"settings.json"});
+}
+
 TEST(SettingsSave, AFolderNamedSettingsJsonMakesEverySaveFail) {
   TempDir tmp;
   const fs::path file = tmp.path() / "settings.json";

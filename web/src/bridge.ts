@@ -16,9 +16,9 @@
 //     unlisten(event: string, id: number): Promise<void>;
 //   }
 //
-// How the shell fills it in is its own business; `bridge-inject.js` next to this folder's
-// package.json is the script the shell injects (commands go out by postMessage to a message
-// handler with replies; events come in through `__harnwick.__emit(name, payload)`).
+// How the shell fills it in is its own business; web/bridge/harnwick-bridge.js is the script
+// for the WebKitGTK shell (commands go out by postMessage to a message handler with replies;
+// events come in through `__harnwick.__emit(name, payloadJson)`).
 //
 // `insideShell()` is the one test for running inside the desktop shell; everything that would
 // call a command tests it first where needed.

@@ -52,9 +52,15 @@ class JsonCursor {
 
   enum class Form { Array, Object, Fault };
   enum class Step { Item, End, Fault };
+  enum class Kind { Null, Bool, Number, String, Array, Object, Fault };
 
   bool failed() const { return error_.has_value(); }
   const JsonError& error() const { return *error_; }
+
+  // The kind of the next value, judged by its first byte, without reading it (a pending ':' is
+  // taken). Fault at the end of the text ("EOF while parsing a value") or at a byte that starts
+  // no value ("expected value").
+  Kind peek_kind();
 
   // The next value must be an array or an object (a record in array or object form). Any other
   // value fails with "invalid type: {found}, expected {what}".

@@ -33,6 +33,11 @@ class ChildSlot {
   std::shared_ptr<Process> process_;
 };
 
+// Puts a just-started client into the slot and then looks at the stop flag again: a stop whose
+// Killer ran while the client was starting found the slot empty, so the client is terminated
+// here at once instead of running on until it connects or times out.
+void put_child(ChildSlot& slot, std::shared_ptr<Process> process, const StopFlag& stop);
+
 // One line of a child's output, the end of the output, or a read error.
 enum class ChildRead { line, end, error };
 

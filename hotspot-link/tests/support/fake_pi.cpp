@@ -228,13 +228,19 @@ const char* remount_text(FakePiOptions::Remount r) {
 
 FakePi::FakePi(FakePiOptions options) : options_(std::move(options)) {
   if (!prepare()) return;
-  if (!launch_sshd()) return;
+  if (!launch_sshd()) {
+    // A machine (or container) that forbids mount namespaces cannot host the fake Pi at all.
+    if (problem_.find("unshare failed") != std::string::npos) status_ = Status::unavailable;
+    return;
+  }
   status_ = Status::ready;
 }
 
 FakePi::~FakePi() {
   stop_sshd();
   kill_leftover_processes();
+  for (int fd : namespace_fds_) ::close(fd);
+  namespace_fds_.clear();
   if (!dir_.empty()) {
     std::error_code ec;
     fs::remove_all(dir_, ec);
@@ -487,6 +493,18 @@ bool FakePi::launch_sshd() {
       std::string known = read_file(dir_ / "namespaces");
       if (!ns.empty() && known.find(ns + "\n") == std::string::npos) {
         write_file(dir_ / "namespaces", ns + "\n", true);
+        const std::string ns_path = "/proc/" + std::to_string(pid) + "/ns/mnt";
+        int fd = ::open(ns_path.c_str(), O_RDONLY | O_CLOEXEC);
+        // Pinned before use: if the server is already gone, its namespace number proves nothing.
+        if (fd >= 0 && mount_namespace_of(pid) == ns) {
+          namespace_fds_.push_back(fd);
+        } else {
+          if (fd >= 0) ::close(fd);
+          known = read_file(dir_ / "namespaces");
+          std::size_t at = known.find(ns + "\n");
+          if (at != std::string::npos) known.erase(at, ns.size() + 1);
+          write_file(dir_ / "namespaces", known);
+        }
       }
       return true;
     }

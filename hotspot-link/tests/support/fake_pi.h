@@ -58,7 +58,8 @@ class FakePi {
  public:
   enum class Status {
     ready,        // the server runs and accepts connections on port()
-    unavailable,  // sshd, unshare, ssh-keygen or openssl are not installed: skip the test
+    unavailable,  // sshd, unshare, ssh-keygen or openssl are missing, or no mount namespace may
+                  // be made here (not root, unshare refused): skip the test
     failed,       // they are installed but the server could not be started: a test failure
   };
 
@@ -145,6 +146,10 @@ class FakePi {
   std::uint16_t port_ = 0;
   uid_t uid_ = 0;
   pid_t sshd_pid_ = -1;
+  // Open handles on the server's mount namespaces. Leftovers are recognised by namespace, and a
+  // namespace's number can be handed out again once it is gone; holding it open keeps the number
+  // ours until the clean-up is over, so we never take another test's processes for our own.
+  std::vector<int> namespace_fds_;
 };
 
 // Skips the test when the tools are missing, fails it when the fake Pi could not start.

@@ -42,7 +42,12 @@ const ignore = () => {};
 export function DashboardApp() {
   const [state, setState] = useState<StateView | null>(null);
   const [startError, setStartError] = useState<string | null>(null);
-  const [theme, setThemeState] = useState<Theme>(loadTheme);
+  // The theme is read and put on the root element once at start, before the first drawing.
+  const [theme, setThemeState] = useState<Theme>(() => {
+    const stored = loadTheme();
+    applyTheme(stored);
+    return stored;
+  });
   const [tileOrder, setTileOrderState] = useState<string[]>(loadTileOrder);
   const [updateInfo, setUpdateInfo] = useState<UpdateInfo | null>(null);
   const [, setRedraw] = useState(0);
@@ -76,7 +81,6 @@ export function DashboardApp() {
   };
 
   useEffect(() => {
-    applyTheme(theme);
     let gone = false;
     const unlistens: Unlisten[] = [];
 

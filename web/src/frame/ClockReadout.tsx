@@ -11,8 +11,8 @@ export function ClockReadout({ label, value, caption }: ClockReadoutProps) {
   return (
     <div class="flex flex-col items-center leading-tight" title={title}>
       <span
-        class="display dial-text"
-        style={{ fontSize: "19px", fontWeight: 500, letterSpacing: "0.05em", color: "#d9fbff" }}
+        class="display dial-text clock-value"
+        style={{ fontSize: "19px", fontWeight: 500, letterSpacing: "0.05em" }}
       >
         {value}
       </span>

@@ -150,7 +150,8 @@ describe("outside the desktop shell", () => {
 
       const clock = await page.locator('[data-tile="clock"]').boundingBox();
       await page.waitForTimeout(150); // past the pause between reorders
-      await page.mouse.move(clock.x + clock.width / 2, clock.y + clock.height / 2, { steps: 4 });
+      // One move straight onto the clock tile (a path across other tiles would reorder there).
+      await page.mouse.move(clock.x + clock.width / 2, clock.y + clock.height / 2);
       await page.waitForFunction(() => localStorage.getItem("zav.tileOrder") !== null);
       const order = JSON.parse(await stored(page, "zav.tileOrder"));
       assert.deepEqual(order.slice(0, 4), ["radio", "clock", "udp", "mesh"]);
@@ -167,6 +168,44 @@ describe("outside the desktop shell", () => {
       assert.equal(await stored(page, "zav.tileOrder"), "[]");
       assert.deepEqual((await tileIds(page)).slice(0, 3), ["radio", "udp", "clock"]);
     });
+  });
+
+  test("no reorder within 140 ms of the previous one; the first move after that reorders", async () => {
+    const b = await openBrowser({ width: 1600, height: 900, reducedMotion: "reduce" });
+    try {
+      const { page } = b;
+      await page.clock.install({ time: new Date("2026-06-01T12:00:00Z") });
+      await page.clock.pauseAt(new Date("2026-06-01T12:00:01Z"));
+      await page.goto(server.url);
+      await page.clock.runFor(100);
+      await page.locator('[data-tile="hs:dmr"]').waitFor();
+      const centre = async (id) => {
+        const r = await page.locator(`[data-tile="${id}"]`).boundingBox();
+        return [r.x + r.width / 2, r.y + r.height / 2];
+      };
+      const order = async () => JSON.parse((await stored(page, "zav.tileOrder")) ?? "[]").slice(0, 5);
+
+      const title = await page.locator('[data-tile="udp"] header h2').boundingBox();
+      await page.mouse.move(title.x + 10, title.y + 5);
+      await page.mouse.down();
+      await page.mouse.move(title.x + 20, title.y + 5);
+      await page.clock.runFor(200);
+      await page.mouse.move(...(await centre("clock")));
+      assert.deepEqual(await order(), ["radio", "clock", "udp", "mesh", "health"]);
+
+      const [mx, my] = await centre("mesh");
+      await page.mouse.move(mx, my);
+      await page.clock.runFor(139);
+      await page.mouse.move(mx + 1, my);
+      assert.deepEqual(await order(), ["radio", "clock", "udp", "mesh", "health"]);
+      await page.clock.runFor(1);
+      await page.mouse.move(mx + 2, my);
+      assert.deepEqual(await order(), ["radio", "clock", "mesh", "udp", "health"]);
+      await page.mouse.up();
+      assert.deepEqual(b.outside, []);
+    } finally {
+      await b.close();
+    }
   });
 
   test("a press in a tile's body, with the right button, or on a button in a header never drags", async () => {

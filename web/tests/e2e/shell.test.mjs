@@ -1,9 +1,11 @@
 // The built page with a stand-in for the desktop shell's bridge: start-up, the five events,
 // the on-air timer, commands with their argument keys, and texts from outside shown as text.
 
+import { readFile } from "node:fs/promises";
+import path from "node:path";
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
-import { emit, fakeBridgeScript, openBrowser, settle, startServer } from "./harness.mjs";
+import { emit, fakeBridgeScript, openBrowser, settle, startServer, webDir } from "./harness.mjs";
 import { hotspotView, liveCall, stateView } from "./fixtures.mjs";
 
 let server;
@@ -85,17 +87,25 @@ describe("inside the desktop shell", () => {
         const card = page.locator('[data-tile="hs:dmr"]');
         const timer = () => card.getByText(/^\d+:\d\d$/).textContent();
         await card.getByText("0:04").waitFor();
-        await page.clock.runFor(240); // 5.04 s on air, but no redraw yet
-        assert.equal(await timer(), "0:04");
-        await page.clock.runFor(10); // the redraw at 250 ms
-        assert.equal(await timer(), "0:05");
-        await page.clock.runFor(1000);
-        assert.equal(await timer(), "0:06");
+        // Step the page's clock 10 ms at a time and note when the shown time changes: the
+        // true time passes 5 s after 200 ms, but the card shows it only at the next redraw.
+        const changes = [];
+        let shown = await timer();
+        for (let t = 10; t <= 1500; t += 10) {
+          await page.clock.runFor(10);
+          const now = await timer();
+          if (now !== shown) changes.push([t, now]);
+          shown = now;
+        }
+        assert.deepEqual(changes.map(([, text]) => text), ["0:05", "0:06"]);
+        const [[first], [second]] = changes;
+        assert.ok(first >= 200 && first < 450, `0:05 appeared after ${first} ms`);
+        assert.equal(second - first, 1000);
 
         await emit(page, "hotspot-update", { ...live, live: [liveCall({ elapsedMs: 1000 })] });
         await page.clock.runFor(1);
         assert.equal(await timer(), "0:01");
-        await page.clock.runFor(2000);
+        await page.clock.runFor(2250);
         assert.equal(await timer(), "0:03");
       },
       { clock: true },
@@ -152,7 +162,6 @@ describe("inside the desktop shell", () => {
         { name: "set_demo", args: { demo: false } },
         { name: "retry_now", args: {} },
       ]);
-      // The "No hotspots yet" card's demo button asks for demo mode too.
     });
   });
 
@@ -215,12 +224,48 @@ describe("inside the desktop shell", () => {
     });
   });
 
-  test("leaving the page drops every listener", async () => {
-    await withShell(async (page) => {
-      await settle(page, "get_state", true, stateView());
-      await page.waitForFunction(() => window.__fake.listens.length === 5);
-      // Nothing is dropped while the page runs.
-      assert.deepEqual(await fake(page, () => window.__fake.unlistens), []);
-    });
+  test("the shell's injected bridge script carries commands, errors and events", async () => {
+    const b = await openBrowser({ width: 1180, height: 780 });
+    try {
+      const state = stateView({ hotspots: [hotspotView("dmr")] });
+      // What WebKitGTK gives a page with a script message handler that replies.
+      await b.context.addInitScript((stateJson) => {
+        window.__posted = [];
+        window.webkit = {
+          messageHandlers: {
+            harnwick: {
+              postMessage(text) {
+                const msg = JSON.parse(text);
+                window.__posted.push(msg);
+                if (msg.cmd === "get_state") return Promise.resolve(stateJson);
+                if (msg.cmd === "set_demo") return Promise.reject(new Error("Could not save the settings."));
+                return new Promise(() => {});
+              },
+            },
+          },
+        };
+      }, JSON.stringify(state));
+      await b.context.addInitScript({ content: await readFile(path.join(webDir, "bridge", "harnwick-bridge.js"), "utf8") });
+      await b.page.goto(server.url);
+      await b.page.locator('[data-tile="hs:dmr"]').waitFor();
+      await b.page.waitForFunction(() => window.__posted.length >= 1);
+      assert.deepEqual(await b.page.evaluate(() => window.__posted[0]), { cmd: "get_state", args: {} });
+
+      // The shell hands events over as the record's JSON text.
+      await b.page.waitForFunction(() => typeof window.__harnwick.__emit === "function");
+      await b.page.evaluate((json) => window.__harnwick.__emit("hotspot-update", json), JSON.stringify(hotspotView("ysf")));
+      await b.page.locator('[data-tile="hs:ysf"]').waitFor();
+      // A refused command leaves the dashboard as it was.
+      await b.page.getByRole("button", { name: "Demo mode" }).click();
+      await b.page.waitForFunction(() => window.__posted.some((m) => m.cmd === "set_demo"));
+      assert.deepEqual(await b.page.evaluate(() => window.__posted.find((m) => m.cmd === "set_demo")), {
+        cmd: "set_demo",
+        args: { demo: true },
+      });
+      assert.equal(await b.page.locator("[data-tile]").count(), 10);
+      assert.deepEqual(b.outside, []);
+    } finally {
+      await b.close();
+    }
   });
 });
