@@ -26,15 +26,12 @@ std::string os_error_text(int error_number) {
 }
 
 fs::path default_key_path() {
-  std::string base;
-  if (auto profile = env_var("USERPROFILE")) {
-    base = *profile;
-  } else if (auto home = env_var("HOME")) {
-    base = *home;
-  } else {
-    base = ".";
-  }
-  return fs::path(base) / ".ssh" / "zav_harnwick";
+  std::optional<std::string> base = env_var("USERPROFILE");
+  if (!base) base = env_var("HOME");
+  fs::path key = base ? fs::path(*base) : fs::path(".");
+  key /= ".ssh";
+  key /= "zav_harnwick";
+  return key;
 }
 
 std::string default_hotspot_user() { return std::string(kDefaultHotspotUser); }
@@ -114,8 +111,10 @@ Status Settings::save(const fs::path& path) const {
 
   // The new text goes to a temporary file beside the old one, reaches the disk, and then takes
   // the old file's place in one step: a failure at any point leaves the old file whole.
-  std::string temp = ((target_folder.empty() ? fs::path(".") : target_folder) /
-                      ("." + target.filename().string() + ".tmp-XXXXXX")).string();
+  std::string leaf = target.filename().string();
+  leaf.insert(leaf.begin(), '.');
+  leaf.append(".tmp-XXXXXX");
+  std::string temp = ((target_folder.empty() ? fs::path(".") : target_folder) / leaf).string();
   std::vector<char> name(temp.begin(), temp.end());
   name.push_back('\0');
   const int fd = ::mkostemp(name.data(), O_CLOEXEC);
