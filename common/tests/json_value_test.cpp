@@ -42,6 +42,15 @@ TEST(JsonValueParse, NumberKinds) {
       {"1e2", JsonValue::Kind::Float, "floating point `100.0`"},
       {"0.1", JsonValue::Kind::Float, "floating point `0.1`"},
       {"1e-400", JsonValue::Kind::Float, "floating point `0.0`"},
+      {"-1e-400", JsonValue::Kind::Float, "floating point `-0.0`"},
+      {"-0.0", JsonValue::Kind::Float, "floating point `-0.0`"},
+      // Plain notation while the first digit's exponent is from -5 to 15, a whole number with ".0".
+      {"1e15", JsonValue::Kind::Float, "floating point `1000000000000000.0`"},
+      {"1e16", JsonValue::Kind::Float, "floating point `1e+16`"},
+      {"123456789012345678901", JsonValue::Kind::Float, "floating point `1.2345678901234568e+20`"},
+      {"0.00001", JsonValue::Kind::Float, "floating point `0.00001`"},
+      {"0.000001", JsonValue::Kind::Float, "floating point `1e-6`"},
+      {"12345678.9", JsonValue::Kind::Float, "floating point `12345678.9`"},
   };
   for (const NumberCase& c : cases) {
     JsonValue v = parse_ok(c.text);

@@ -329,7 +329,10 @@ TEST_P(AgentScript, LogsAppearRotateAndLinkLinesChange) {
   EXPECT_EQ(run.read_until("#HB").front(), nolog);
 
   // A short log appears: all 50 lines are replayed.
-  place_file(log("YSFGateway-2026-12-13.log"), "M: 2026-12-13 23:00:00.000 Linked to Old-Room\n");
+  // Modification times whole seconds apart: busybox's `ls -t` compares whole seconds only.
+  const auto now = fs::file_time_type::clock::now();
+  place_file(log("YSFGateway-2026-12-13.log"), "M: 2026-12-13 23:00:00.000 Linked to Old-Room\n",
+             now - std::chrono::minutes(10));
   place_file(log("MMDVM-2026-12-14.log"), numbered_lines(1, 50));
   std::vector<std::string> pass;
   do {
@@ -343,7 +346,7 @@ TEST_P(AgentScript, LogsAppearRotateAndLinkLinesChange) {
   EXPECT_EQ(pass[54], "#YSFLINK M: 2026-12-13 23:00:00.000 Linked to Old-Room");
 
   // The newest of the gateway logs has the last word, and an emptied link line prints once.
-  place_file(log("YSFGateway-2026-12-14.log"), "M: 2026-12-14 06:00:00.000 Unlinked from Old-Room\nnoise\n");
+  place_file(log("YSFGateway-2026-12-14.log"), "M: 2026-12-14 06:00:00.000 Unlinked from Old-Room\nnoise\n", now);
   auto sees = [&](const std::string& want) {
     for (int i = 0; i < 50; ++i) {
       for (const auto& l : run.read_until("#HB")) {
@@ -490,6 +493,25 @@ TEST_P(AgentScript, AHalfReceivedScriptDoesNothing) {
   LineReader r(run.process().stdout_fd());
   EXPECT_EQ(r.read_line(line, kLineTimeoutMs), LineReader::Status::end) << line;
   EXPECT_EQ(run.drain_stderr(), "");
+
+  // Cut after any other line that is not indented (inside a function every cut is a syntax
+  // error anyway), and in the middle of it: the shell ends without printing anything.
+  const std::string whole = run_script();
+  int cuts = 0;
+  std::size_t start = 0;
+  for (std::size_t nl = whole.find('\n'); nl + 1 < whole.size(); start = nl + 1, nl = whole.find('\n', start)) {
+    if (nl == start || whole[start] == ' ') continue;
+    for (std::size_t cut : {start + (nl - start) / 2, nl + 1}) {
+      SCOPED_TRACE(whole.substr(0, cut));
+      ++cuts;
+      AgentRun part(GetParam(), root_, whole.substr(0, cut));
+      ASSERT_TRUE(part.started());
+      EXPECT_TRUE(part.wait_for_exit().has_value());
+      LineReader out(part.process().stdout_fd());
+      EXPECT_EQ(out.read_line(line, kLineTimeoutMs), LineReader::Status::end) << line;
+    }
+  }
+  EXPECT_GE(cuts, 20);  // the loop did look at the script
 }
 
 TEST_P(AgentScript, NothingReadsTheScriptsInput) {

@@ -408,6 +408,15 @@ TEST(HotspotEngine, NetworkNameInTheView) {
   HotspotEngine f = online_engine();
   f.handle_line("#CFG dmr_address=10.1.2.3", kT0);
   EXPECT_EQ(f.snapshot(kT0).network, "10.1.2.3");  // an address without a row still names a network
+  EXPECT_EQ(f.snapshot(kT0).network_detail, std::nullopt);
+  // A "#DMRHOST" line without a row is a present, empty row: it names nothing.
+  f.handle_line("#DMRHOST", kT0);
+  EXPECT_EQ(f.dmr_host_line, "");
+  EXPECT_EQ(f.snapshot(kT0).network, "10.1.2.3");
+  f.handle_line("#DMRHOST My_Own_Master 0000 10.1.2.3 pw 62031", kT0);
+  v = f.snapshot(kT0);
+  EXPECT_EQ(v.network, "My Own Master");
+  EXPECT_EQ(v.network_detail, "My_Own_Master");
 }
 
 TEST(HotspotEngine, ProtocolLineOddities) {

@@ -107,6 +107,8 @@ TEST(InstallKeyE2E, ReadOnlyHomeWithMountRefusedReportsReadOnlyAndLeavesTheRootA
   EXPECT_TRUE(inst.pi.root_read_only());
   EXPECT_FALSE(inst.pi.home_writable());
   EXPECT_EQ(inst.pi.authorized_keys(), "");
+  // Only the attempt to switch to read-write: nothing to switch back.
+  EXPECT_EQ(inst.pi.mount_calls(), (std::vector<std::string>{"-o remount,rw /"}));
 }
 
 TEST(InstallKeyE2E, ReadOnlyRootIsSwitchedBackAfterTheInstallation) {

@@ -363,10 +363,11 @@ TEST(HasKeyOkLine, NeedsSuccessAndTheMarker) {
 TEST(PiInstallScript, HoldsTheTrimmedKeyOnceInItsFirstLine) {
   auto script = pi_install_script("  " + kKey + " \n");
   ASSERT_TRUE(script.has_value());
-  EXPECT_TRUE(script->starts_with("PUB='" + kKey + "'\nremounted=0\n"));
+  // Everything after the key line runs only once the closing call has arrived.
+  EXPECT_TRUE(script->starts_with("PUB='" + kKey + "'\nzav_install_key() {\nremounted=0\n"));
   EXPECT_EQ(script->find("__KEY__"), std::string::npos);
   EXPECT_EQ(script->find(kKey, 10), std::string::npos);
-  EXPECT_TRUE(script->ends_with("echo \"$result\"\n"));
+  EXPECT_TRUE(script->ends_with("\necho \"$result\"\n}\nzav_install_key\n"));
   EXPECT_FALSE(pi_install_script("").has_value());
   EXPECT_FALSE(pi_install_script("ssh-ed25519 AAAA'; reboot; '").has_value());
 }
@@ -390,9 +391,67 @@ class InstallScriptLocally : public ::testing::Test {
     EXPECT_TRUE(r.value().success) << r.value().stderr_text;
     return r.value().stdout_text;
   }
+  // Runs `script` with a home that does not exist (so the probe fails, as on Pi-Star's read-only
+  // root) and stand-in `sudo` and `mount` first on PATH; `mount` logs its arguments to
+  // mount.log and ends with `mount_code`.
+  SshRunOutput run_read_only(const std::string& script, int mount_code) {
+    const fs::path stubs = dir_ / "stubs";
+    fs::create_directories(stubs);
+    write(stubs / "mount", "#!/bin/sh\necho \"$*\" >> '" + (dir_ / "mount.log").string() + "'\nexit " +
+                               std::to_string(mount_code) + "\n");
+    write(stubs / "sudo", "#!/bin/sh\n[ \"$1\" = -n ] && shift\nexec \"$@\"\n");
+    ::chmod((stubs / "mount").c_str(), 0755);
+    ::chmod((stubs / "sudo").c_str(), 0755);
+    SshCommand sh{"/bin/sh",
+                  {"-s"},
+                  {"HOME=" + (dir_ / "no-home").string(), "PATH=" + stubs.string() + ":/usr/bin:/bin"}};
+    auto r = run_ssh_with_deadline(sh, script, std::chrono::seconds(20), std::chrono::milliseconds(5));
+    EXPECT_TRUE(r.ok());
+    return r.ok() ? r.value() : SshRunOutput{};
+  }
+  std::string mount_log() const { return read(dir_ / "mount.log"); }
   fs::path keys() const { return dir_ / "home" / ".ssh" / "authorized_keys"; }
   fs::path dir_;
 };
+
+TEST_F(InstallScriptLocally, ReadOnlyHomeRemountsBackOnlyWhatItSwitched) {
+  // The remount to read-write works but does not help: switched back before giving up.
+  SshRunOutput helped_nothing = run_read_only(*pi_install_script(kKey), 0);
+  EXPECT_EQ(helped_nothing.stdout_text, "ZAV_FAIL readonly\n");
+  EXPECT_FALSE(helped_nothing.success);
+  EXPECT_EQ(mount_log(), "-o remount,rw /\n-o remount,ro /\n");
+  // Neither remount works: the root stays as it was, nothing is remounted afterwards.
+  fs::remove(dir_ / "mount.log");
+  SshRunOutput refused = run_read_only(*pi_install_script(kKey), 1);
+  EXPECT_EQ(refused.stdout_text, "ZAV_FAIL readonly\n");
+  EXPECT_FALSE(refused.success);
+  EXPECT_EQ(mount_log(), "-o remount,rw /\n-o remount,rw /\n");  // through sudo, then directly
+}
+
+TEST_F(InstallScriptLocally, AScriptCutShortInTransitDoesNothing) {
+  // Cut at every line end and in the middle of every line: nothing is remounted, nothing is
+  // printed on standard output (the result line would be misread), no folder is made.
+  const std::string script = *pi_install_script(kKey);
+  std::vector<std::size_t> cuts;
+  std::size_t start = 0;
+  for (std::size_t nl = script.find('\n'); nl != std::string::npos; nl = script.find('\n', nl + 1)) {
+    cuts.push_back(start + (nl - start) / 2);
+    if (nl + 1 < script.size()) cuts.push_back(nl + 1);
+    start = nl + 1;
+  }
+  ASSERT_GT(cuts.size(), 50u);
+  for (std::size_t cut : cuts) {
+    SCOPED_TRACE(script.substr(0, cut));
+    fs::remove(dir_ / "mount.log");
+    SshRunOutput r = run_read_only(script.substr(0, cut), 0);
+    EXPECT_EQ(r.stdout_text, "");
+    EXPECT_EQ(mount_log(), "");
+  }
+  EXPECT_FALSE(fs::exists(dir_ / "no-home"));
+  // The whole script, for contrast, does remount.
+  EXPECT_EQ(run_read_only(script, 0).stdout_text, "ZAV_FAIL readonly\n");
+  EXPECT_NE(mount_log(), "");
+}
 
 TEST_F(InstallScriptLocally, AppendsOnceAndKeepsAnUnterminatedLastKeyIntact) {
   fs::create_directories(dir_ / "home" / ".ssh");

@@ -29,6 +29,9 @@ TEST(NetworkName, NamesTheNetworkFromAddressAndHostRow) {
       {"4402.master.BrandMeister.network", std::nullopt, "BrandMeister", "4402.master.BrandMeister.network"},
       {"44.131.4.1", "bm_2341_United_Kingdom\t0000\t44.131.4.1\tpassw0rd\t62031", "BrandMeister",
        "bm_2341_United_Kingdom"},
+      {"44.131.4.1", "BM_2341_UK 0000 44.131.4.1 pw 62031", "BrandMeister", "BM_2341_UK"},
+      // A network word in the list name counts as much as one in the address.
+      {"1.2.3.4", "FreeDMR_Ireland 0000 1.2.3.4 pw 62031", "FreeDMR", "FreeDMR_Ireland"},
       {"master.freedmr.uk", std::nullopt, "FreeDMR", "master.freedmr.uk"},
       {"FreeSTAR.example", std::nullopt, "FreeSTAR", "FreeSTAR.example"},
       {"tgif.network", std::nullopt, "TGIF", "tgif.network"},
@@ -36,6 +39,8 @@ TEST(NetworkName, NamesTheNetworkFromAddressAndHostRow) {
       {"xlx.tgif.example", std::nullopt, "TGIF", "xlx.tgif.example"},
       {"1.2.3.4", "ADN_Europe 0000 1.2.3.4 pw 55555", "ADN Systems", "ADN_Europe"},
       {"eu.adn.systems", std::nullopt, "ADN Systems", "eu.adn.systems"},
+      // "adn" counts only at the start of the list name.
+      {"1.2.3.4", "MyADN_Server 0000 1.2.3.4 pw 55555", "MyADN Server", "MyADN_Server"},
       {"dmrplus.example", std::nullopt, "DMR+", "dmrplus.example"},
       {"1.2.3.4", "DMR+_IPSC2-Germany 0000 1.2.3.4 pw 55555", "DMR+", "DMR+_IPSC2-Germany"},
       {"xlx950.example", std::nullopt, "XLX", "xlx950.example"},
@@ -69,6 +74,8 @@ TEST(YsfRoom, ReadsTheRoomAfterTheFirstLinkPhrase) {
       {"Link to Café Ünïon.", "Café Ünïon"},
       // The first phrase that yields a room wins; an empty one passes to the next phrase.
       {"Connection to Room2 failed, linked to .", "Room2 failed, linked to"},
+      // The phrases are tried in their own order, not in the order they stand in the line.
+      {"Connecting to Alpha, connected to Beta", "Beta"},
       {"linked to .. .", std::nullopt},
       {"linked to \"\"", std::nullopt},
       {"Unlinked from UK-Fusion", std::nullopt},

@@ -234,7 +234,8 @@ TEST(HotspotWorker, MarksAndPublishesAroundEachSession) {
   FakeClock fc;
   StopFlag stop{false};
   std::vector<Session> script = {
-      {{"#HB"}, 0s, fail("The Pi did not accept this PC's SSH key.", FailureKind::auth)},
+      // The talkgroup row changes nothing the page shows: no publication of its own.
+      {{"#HB", "#TG 1;Local"}, 0s, fail("The Pi did not accept this PC's SSH key.", FailureKind::auth)},
       {{}, 0s, fail("The Pi did not accept this PC's SSH key.", FailureKind::network)},
       {{}, 0s, std::nullopt},
   };

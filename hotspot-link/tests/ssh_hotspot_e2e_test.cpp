@@ -1,8 +1,17 @@
 // The hotspot family against a real OpenSSH server on loopback (the fake Pi): the program's own
 // client arguments, the agent script, the engine and the view, end to end.
+#include <arpa/inet.h>
+#include <dirent.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <fstream>
 #include <ctime>
 #include <functional>
 #include <mutex>
@@ -221,6 +230,82 @@ TEST(SshHotspotE2E, ServerDownIsRefusedAndBacksOff) {
       EXPECT_FALSE(pub.views[i].auth_failed);
     }
   }
+}
+
+// Children of this test process named `ssh` (running or not yet reaped).
+std::vector<pid_t> our_ssh_children() {
+  std::vector<pid_t> out;
+  DIR* d = ::opendir("/proc");
+  if (d == nullptr) return out;
+  while (dirent* e = ::readdir(d)) {
+    const pid_t pid = static_cast<pid_t>(std::atoi(e->d_name));
+    if (pid <= 0) continue;
+    std::ifstream f("/proc/" + std::string(e->d_name) + "/stat");
+    std::string stat;
+    std::getline(f, stat);
+    // "pid (comm) state ppid ...": the name may hold blanks, so read around its parentheses.
+    const auto open = stat.find('(');
+    const auto close = stat.rfind(')');
+    if (open == std::string::npos || close == std::string::npos || close + 4 > stat.size()) continue;
+    const std::string comm = stat.substr(open + 1, close - open - 1);
+    const pid_t ppid = static_cast<pid_t>(std::atoi(stat.c_str() + close + 4));
+    if (comm == "ssh" && ppid == ::getpid()) out.push_back(pid);
+  }
+  ::closedir(d);
+  return out;
+}
+
+TEST(SshHotspotE2E, StopWhileThePiHasNotAnsweredYetDoesNotWaitForTheTimeOut) {
+  FakePi pi;  // only for its client wrapper and key; the "Pi" here is a silent listener
+  HARNWICK_REQUIRE_FAKE_PI(pi);
+  const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(listener, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  ASSERT_EQ(::listen(listener, 4), 0);
+  socklen_t len = sizeof addr;
+  ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len), 0);
+
+  HotspotConfig c = pi_config(pi);
+  c.port = ntohs(addr.sin_port);
+  Published pub;
+  HotspotSourceFactory factory = [&pi](const HotspotConfig& config) {
+    auto s = std::make_unique<SshSource>(config, pi.client_key());
+    s->set_extra_env({"PATH=" + pi.client_path()});
+    return s;
+  };
+  auto runner = spawn_hotspot_workers({c}, false, factory, pub.callback(), RunnerTiming{});
+
+  // The client connected and now waits for a greeting that never comes (up to its 10 s limit).
+  pollfd pfd{listener, POLLIN, 0};
+  ASSERT_EQ(::poll(&pfd, 1, 10000), 1);
+  const int conn = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+  ASSERT_GE(conn, 0);
+  EXPECT_FALSE(our_ssh_children().empty());
+
+  const auto t0 = Clock::now();
+  runner->stop();
+  EXPECT_LT(Clock::now() - t0, 5s);  // well inside the client's own 10 s connection limit
+  // The client is gone and reaped: its end of the connection closed, no ssh child of ours left.
+  // (What arrives first is the client's own greeting.)
+  char buf[512];
+  ssize_t got = 1;
+  while (got > 0) {
+    pollfd cfd{conn, POLLIN, 0};
+    ASSERT_EQ(::poll(&cfd, 1, 5000), 1);
+    got = ::recv(conn, buf, sizeof buf, 0);
+  }
+  EXPECT_EQ(got, 0);
+  EXPECT_TRUE(our_ssh_children().empty());
+  {
+    std::lock_guard lock(pub.mutex);
+    ASSERT_EQ(pub.views.size(), 1u);  // connecting, and nothing after the stop
+    EXPECT_EQ(pub.views[0].link, LinkState::Connecting);
+  }
+  ::close(conn);
+  ::close(listener);
 }
 
 }  // namespace

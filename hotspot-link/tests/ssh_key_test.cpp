@@ -79,6 +79,26 @@ TEST(KeyCharacterRule, AcceptsOnlyTheKeyAlphabet) {
       {"ssh-ed25519 AAAA a\"b", false},
       {"ssh-ed25519 AAAA a\\b", false},
       {"ssh-ed25519 AAAA a,b", false},
+      // The edges of the allowed ranges: '/' and ':' pass, their neighbours do not.
+      {"ssh-ed25519 AAAA 09AZaz+/=@._-:", true},
+      {"ssh-ed25519 AAAA a!b", false},
+      {"ssh-ed25519 AAAA a<b", false},
+      {"ssh-ed25519 AAAA a>b", false},
+      {"ssh-ed25519 AAAA a?b", false},
+      {"ssh-ed25519 AAAA a[b", false},
+      {"ssh-ed25519 AAAA a{b", false},
+      {"ssh-ed25519 AAAA a|b", false},
+      {"ssh-ed25519 AAAA a~b", false},
+      {"ssh-ed25519 AAAA a*b", false},
+      {"ssh-ed25519 AAAA a&b", false},
+      {"ssh-ed25519 AAAA a#b", false},
+      {"ssh-ed25519 AAAA a%b", false},
+      {"ssh-ed25519 AAAA a\x7f", false},
+      {std::string("ssh-ed25519 AAAA a\0b", 20), false},  // a NUL byte inside
+      {"ssh-ed25519 AAAA a\rb", false},
+      // Unicode white space is trimmed at the ends but refused inside.
+      {"\xc2\xa0ssh-ed25519 AAAA x\xe3\x80\x80", true},
+      {"ssh-ed25519\xc2\xa0" "AAAA", false},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(is_acceptable_public_key(c.key), c.acceptable) << c.key;
@@ -207,6 +227,22 @@ TEST(EnsureKeyPair, ParentThatIsAFileCannotBeCreated) {
   EXPECT_TRUE(r.error().starts_with("Could not create " + (tmp.path() / "file" / "sub").string() + ": "))
       << r.error();
   EXPECT_GT(r.error().size(), ("Could not create " + (tmp.path() / "file" / "sub").string() + ": ").size());
+}
+
+TEST(EnsureKeyPair, BareFileNameLiesInTheCurrentFolder) {
+  TempDir tmp;
+  const fs::path before = fs::current_path();
+  fs::current_path(tmp.path());
+  auto r = ensure_key_pair("zav_harnwick", "ssh-keygen");
+  fs::current_path(before);
+  ASSERT_TRUE(r.ok()) << r.error();
+  EXPECT_TRUE(r.value().created);
+  EXPECT_EQ(r.value().private_path, "zav_harnwick");
+  EXPECT_EQ(r.value().public_path, "zav_harnwick.pub");
+  EXPECT_TRUE(fs::exists(tmp.path() / "zav_harnwick"));
+  EXPECT_EQ(read(tmp.path() / "zav_harnwick.pub"), r.value().public_key + "\n");
+  // Nothing else was made there.
+  EXPECT_EQ(std::distance(fs::directory_iterator(tmp.path()), fs::directory_iterator()), 2);
 }
 
 // --- stand-in key generators ----------------------------------------------------------------------

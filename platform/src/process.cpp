@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -192,14 +193,38 @@ Process::~Process() {
 
 Status Process::write_stdin(std::string_view data) {
   if (in_fd_ < 0) return Error{errno_text(EBADF)};
+  // A child that already ended (an SSH client refused at once) has closed its end: the write
+  // raises SIGPIPE, which by default ends the whole program. Hold the signal back on this thread
+  // while writing and take away the one our own write raised, so the write only fails with EPIPE,
+  // whether or not ignore_sigpipe() has run.
+  sigset_t pipe_signal;
+  sigemptyset(&pipe_signal);
+  sigaddset(&pipe_signal, SIGPIPE);
+  sigset_t old_mask;
+  ::pthread_sigmask(SIG_BLOCK, &pipe_signal, &old_mask);
+  sigset_t pending;
+  sigemptyset(&pending);
+  ::sigpending(&pending);
+  const bool already_pending = sigismember(&pending, SIGPIPE) == 1;
+
+  int err = 0;
   while (!data.empty()) {
     ssize_t n = ::write(in_fd_, data.data(), data.size());
     if (n < 0) {
       if (errno == EINTR) continue;
-      return Error{errno_text(errno)};
+      err = errno;
+      break;
     }
     data.remove_prefix(static_cast<std::size_t>(n));
   }
+
+  if (err == EPIPE && !already_pending) {
+    const timespec no_wait{0, 0};
+    while (::sigtimedwait(&pipe_signal, nullptr, &no_wait) < 0 && errno == EINTR) {
+    }
+  }
+  ::pthread_sigmask(SIG_SETMASK, &old_mask, nullptr);
+  if (err != 0) return Error{errno_text(err)};
   return ok_status();
 }
 

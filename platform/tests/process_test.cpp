@@ -148,6 +148,24 @@ TEST_F(ProcessTest, WritingToAnEndedChildFailsInsteadOfKillingUs) {
   EXPECT_EQ(p->wait(), 0);
   std::string big(1 << 20, 'x');
   EXPECT_FALSE(p->write_stdin(big).ok());
+
+  // Also before anyone ignored SIGPIPE: the write fails and the program lives on (a test
+  // process ended by SIGPIPE would not exit with 0).
+  EXPECT_EXIT(
+      {
+        ::signal(SIGPIPE, SIG_DFL);
+        auto r = Process::spawn({"true", {}, {}, StdStream::pipe});
+        if (!r.ok()) std::_Exit(2);
+        auto q = std::move(r).value();
+        q->wait();
+        const bool failed = !q->write_stdin(big).ok();
+        sigset_t pending;
+        sigemptyset(&pending);
+        ::sigpending(&pending);
+        // Nothing is left pending to strike later either.
+        std::_Exit(failed && sigismember(&pending, SIGPIPE) == 0 ? 0 : 3);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(ProcessTest, TerminateKillsTheWholeGroupAndReportsOne) {

@@ -56,6 +56,14 @@ const std::vector<Case> kFaults = {
     {"hotspots as map", R"({"hotspots":{}})", "invalid type: map, expected a sequence at line 1 column 13"},
     {"hotspot as number", R"({"hotspots":[-5]})",
      "invalid type: integer `-5`, expected struct HotspotConfig at line 1 column 15"},
+    {"radio as boolean", R"({"radios":[true]})",
+     "invalid type: boolean `true`, expected struct RadioConfig at line 1 column 15"},
+    {"qrz as boolean", R"({"qrz":false})", "invalid type: boolean `false`, expected struct QrzCreds at line 1 column 12"},
+    {"udp as number", R"({"udp":5})", "invalid type: integer `5`, expected struct UdpConfig at line 1 column 8"},
+    {"meshcore as fraction", R"({"meshcore":-1.5})",
+     "invalid type: floating point `-1.5`, expected struct MeshConfig at line 1 column 16"},
+    {"ftm400 as string", R"({"ftm400":"COM3"})",
+     R"(invalid type: string "COM3", expected struct FtmConfig at line 1 column 16)"},
     {"name null", R"({"hotspots":[{"id":"a","name":null,"host":"h"}]})",
      "invalid type: null, expected a string at line 1 column 34"},
     {"port as string", R"({"hotspots":[{"id":"a","name":"A","host":"h","port":"22"}]})",
@@ -233,6 +241,14 @@ TEST(SettingsReaderNesting, UnrecognisedValuesAreSkippedWithoutBudgetOrRecursion
   for (int i = 0; i < 100000; ++i) deep_obj += "{\"a\":";
   deep_obj += "1" + std::string(100000, '}');
   EXPECT_EQ(outcome("{\"y\":" + deep_obj + "}"), "OK");
+  // Only the members held beside a source's tag count towards the budget: unknown members of a
+  // hotspot or of a radio itself are skipped like any other.
+  const std::string nest = std::string(300, '[') + std::string(300, ']');
+  Settings s = read_ok(R"({"hotspots":[{"id":"a","x":)" + nest + R"(,"name":"A","host":"h"}],)" +
+                       R"("radios":[{"name":"r","x":)" + nest + R"(,"source":["udp",1]}]})");
+  ASSERT_EQ(s.hotspots.size(), 1u);
+  ASSERT_EQ(s.radios.size(), 1u);
+  EXPECT_EQ(s.radios[0].source, RadioSourceConfig::udp(1));
 }
 
 TEST(SettingsReaderRecords, DefaultsAndForms) {

@@ -61,7 +61,7 @@ class Process {
   int stderr_fd() const { return err_fd_; }
 
   // Writes all of `data` to the child's standard input. Fails (EPIPE ...) when the child has
-  // closed it; never raises SIGPIPE once ignore_sigpipe() has run.
+  // closed it; never ends the program with SIGPIPE, even before ignore_sigpipe() has run.
   Status write_stdin(std::string_view data);
   // Closes our end of the child's standard input (the child then reads end of file).
   void close_stdin();

@@ -1,4 +1,5 @@
-// A clock in the top bar's centre group: the time large, a small caption under it.
+// A clock in the top bar's centre group: the time large, a small caption under it. With a
+// caption word the caption reads "Local · BST" and the tooltip "Local time (BST)".
 
 export interface ClockReadoutProps {
   label: string;

@@ -62,7 +62,7 @@ export function TopBar(props: TopBarProps) {
             )}
           </button>
           <ClockReadout label="UTC" value={utc} />
-          <ClockReadout label="Local" value={localClockText(now)} caption={zoneShortName(now)} />
+          <ClockReadout label={zoneShortName(now)} value={localClockText(now)} caption="Local" />
         </div>
       </div>
 

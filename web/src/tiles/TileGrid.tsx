@@ -10,7 +10,9 @@ export const SWAP_PAUSE_MS = 140;
 export const SLIDE = "transform 190ms ease";
 const EDGE_PX = 50;
 const EDGE_STEP_PX = 14;
-const NO_DRAG = "button, input, select, a, textarea, summary";
+// A press on one of these inside a header acts on it and never starts a drag (a chip is a
+// control even where it is drawn as a plain element).
+const NO_DRAG = "button, input, select, a, textarea, summary, .chip";
 
 interface DragState {
   id: string;

@@ -114,7 +114,11 @@ describe("outside the desktop shell", () => {
       const group = page.getByTestId("centre-group");
       assert.match(await group.textContent(), /G0DEMO/);
       assert.match(await group.textContent(), /UTC/);
-      assert.match(await group.textContent(), /Local/);
+      // The local clock is captioned "Local" and the zone's short name; its tooltip names the zone.
+      const local = group.getByTitle(/^Local time \(.+\)$/);
+      const zone = (await local.getAttribute("title")).slice("Local time (".length, -1);
+      assert.equal(await local.locator(".small-label").textContent(), `Local · ${zone}`);
+      assert.equal(await group.getByTitle("UTC", { exact: true }).locator(".small-label").textContent(), "UTC");
       // The callsign button shows the flag image of the callsign's country.
       assert.equal(await group.locator("img").count(), 1);
     });
@@ -208,7 +212,7 @@ describe("outside the desktop shell", () => {
     }
   });
 
-  test("a press in a tile's body, with the right button, or on a button in a header never drags", async () => {
+  test("a press in a tile's body, with the right button, or on a button or a chip in a header never drags", async () => {
     await withPage({ width: 1600, height: 900 }, async (page) => {
       await page.locator('[data-tile="hs:dmr"]').waitFor();
       // A button inside a header, as tiles with header buttons have.
@@ -228,6 +232,7 @@ describe("outside the desktop shell", () => {
         return lifted;
       };
       assert.equal(await drags(page.locator("#probe")), 0);
+      assert.equal(await drags(page.locator('[data-tile="hs:dmr"] header .chip')), 0);
       assert.equal(await drags(page.locator('[data-tile="radio"]'), "left", -20), 0); // the body
       assert.equal(await drags(page.locator('[data-tile="hs:dmr"]'), "left", -20), 0);
       assert.equal(await drags(page.locator('[data-tile="udp"] header h2'), "right"), 0);
