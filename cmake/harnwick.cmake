@@ -43,6 +43,9 @@ endfunction()
 #                                 tests/fuzz/NAME_corpus/ is always replayed as an ordinary test
 function(harnwick_folder lib)
   cmake_parse_arguments(ARG "" "" "DEPS;TEST_DEPS" ${ARGN})
+  if(NOT HARNWICK_TESTS)
+    set(ARG_TEST_DEPS)  # test-support libraries are built only with the tests
+  endif()
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/src/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/src/*/*.cpp)
   harnwick_library(${lib} SOURCES ${srcs} DEPS ${ARG_DEPS})
 

@@ -186,11 +186,8 @@ Result<SshRunOutput> run_ssh_with_deadline(const SshCommand& command, std::strin
   options.std_err = StdStream::pipe;
   auto spawned = Process::spawn(options);
   if (!spawned.ok()) {
-    // The spawn error reads "{program}: {system text}".
-    std::string error = spawned.error();
-    const std::string prefix = command.program + ": ";
-    if (error.compare(0, prefix.size(), prefix) == 0) error.erase(0, prefix.size());
-    return Error{"Could not start ssh (" + error + "). " + std::string(kOpenSshHint)};
+    return Error{"Could not start ssh (" + spawn_error_reason(command.program, spawned.error()) + "). " +
+                 std::string(kOpenSshHint)};
   }
   std::unique_ptr<Process> process = std::move(spawned).value();
 

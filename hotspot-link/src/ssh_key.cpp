@@ -1,7 +1,6 @@
 #include "hotspot-link/ssh_key.h"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,34 +20,6 @@ constexpr std::string_view kOpenSshHint =
     "Windows 10/11: Settings > Apps > Optional features > OpenSSH Client.";
 
 std::string path_text(const fs::path& p) { return utf8_lossy(p.native()); }
-
-// Reads both pipes of a child to their ends at once, so neither can fill up and stall it.
-void drain(Process& process, std::string& out, std::string& err) {
-  pollfd fds[2] = {{process.stdout_fd(), POLLIN, 0}, {process.stderr_fd(), POLLIN, 0}};
-  std::string* sinks[2] = {&out, &err};
-  int open_count = 0;
-  for (auto& f : fds) open_count += f.fd >= 0 ? 1 : 0;
-  char buf[8192];
-  while (open_count > 0) {
-    int r = ::poll(fds, 2, -1);
-    if (r < 0) {
-      if (errno == EINTR) continue;
-      break;
-    }
-    for (int i = 0; i < 2; ++i) {
-      if (fds[i].fd < 0 || fds[i].revents == 0) continue;
-      ssize_t n = ::read(fds[i].fd, buf, sizeof buf);
-      if (n > 0) {
-        sinks[i]->append(buf, static_cast<std::size_t>(n));
-      } else if (n < 0 && (errno == EINTR || errno == EAGAIN)) {
-        continue;
-      } else {
-        fds[i].fd = -1;  // the Process closes it
-        --open_count;
-      }
-    }
-  }
-}
 
 Result<std::string> read_text_file(const fs::path& p) {
   int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
@@ -118,16 +89,13 @@ Result<std::string> run_keygen(std::string_view program, const std::vector<std::
   options.std_err = StdStream::pipe;
   auto spawned = Process::spawn(options);
   if (!spawned.ok()) {
-    // The spawn error reads "{program}: {system text}".
-    std::string error = spawned.error();
-    const std::string prefix = options.program + ": ";
-    if (error.compare(0, prefix.size(), prefix) == 0) error.erase(0, prefix.size());
-    return Error{"Could not run " + options.program + " (" + error + "). " + std::string(kOpenSshHint)};
+    return Error{"Could not run " + options.program + " (" + spawn_error_reason(options.program, spawned.error()) +
+                 "). " + std::string(kOpenSshHint)};
   }
   std::unique_ptr<Process> process = std::move(spawned).value();
   std::string out;
   std::string err;
-  drain(*process, out, err);
+  read_outputs_to_end(*process, out, err);
   const int code = process->wait();
   if (code != 0) {
     return Error{options.program + " failed: " + std::string(trim(utf8_lossy(err)))};

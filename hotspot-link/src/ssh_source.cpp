@@ -147,11 +147,8 @@ SessionResult SshSource::run(const StopFlag& stop, const Emit& emit) {
   options.std_err = StdStream::pipe;
   auto spawned = Process::spawn(options);
   if (!spawned.ok()) {
-    // The spawn error reads "{program}: {system text}"; the message names the bare "ssh".
-    std::string error = spawned.error();
-    const std::string prefix = program_ + ": ";
-    if (error.compare(0, prefix.size(), prefix) == 0) error.erase(0, prefix.size());
-    return SourceError{"Could not start 'ssh' (" + error +
+    // The message names the bare "ssh", whatever program ran.
+    return SourceError{"Could not start 'ssh' (" + spawn_error_reason(program_, spawned.error()) +
                            "). Windows 10/11: Settings > Apps > Optional features > OpenSSH Client.",
                        FailureKind::start_failed};
   }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "fake_pi.h"
+#include "fake_pi_hotspot.h"
 #include "hotspot-link/install.h"
 #include "hotspot-link/ssh_key.h"
 #include "platform/process.h"
@@ -46,11 +47,7 @@ struct Installation {
     EXPECT_TRUE(made.ok()) << (made.ok() ? "" : made.error());
     if (!made.ok()) return false;
     key = made.value();
-    hotspot.id = "fake";
-    hotspot.name = "Fake Pi";
-    hotspot.host = pi.host();
-    hotspot.user = pi.user();
-    hotspot.port = pi.port();
+    hotspot = fake_pi_hotspot(pi, "fake", "Fake Pi");
     return true;
   }
 

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/process.h"
+#include "test_files.h"
 
 namespace harnwick {
 namespace {
@@ -33,15 +34,6 @@ const std::string kLoginFails =
     "The key was saved on the Pi, but a key login from this PC still fails. Pi-Star's SSH may have key "
     "login switched off. Tell me what this PowerShell command prints: ssh -v -i your-key pi-star@address";
 
-std::string read(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-void write(const fs::path& p, const std::string& text) { std::ofstream(p, std::ios::binary) << text; }
-
 std::vector<std::string> lines(const std::string& text) {
   std::vector<std::string> out;
   std::istringstream in(text);
@@ -57,11 +49,9 @@ class StandInSsh : public ::testing::Test {
  protected:
   void SetUp() override {
     ignore_sigpipe();
-    char templ[] = "/tmp/harnwick-install.XXXXXX";
-    dir_ = ::mkdtemp(templ);
     fs::create_directory(dir_ / "bin");
     const fs::path ssh = dir_ / "bin" / "ssh";
-    write(ssh,
+    write_script(ssh,
           "#!/bin/sh\n"
           "D='" + dir_.string() + "'\n"
           "run=install\n"
@@ -79,23 +69,18 @@ class StandInSsh : public ::testing::Test {
           "if [ -f \"$D/$run.out\" ]; then cat \"$D/$run.out\"; fi\n"
           "if [ -f \"$D/$run.err\" ]; then cat \"$D/$run.err\" >&2; fi\n"
           "exit \"$(cat \"$D/$run.code\" 2>/dev/null || echo 0)\"\n");
-    ::chmod(ssh.c_str(), 0755);
     hotspot_.id = "pi";
     hotspot_.name = "Shack Pi";
     hotspot_.host = "192.168.1.50";
     hotspot_.user = "pi-star";
   }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
 
   std::vector<std::string> env() const { return {"PATH=" + (dir_ / "bin").string() + ":/usr/bin:/bin"}; }
 
   void answer(const std::string& run, const std::string& out, int code, const std::string& err = "") {
-    write(dir_ / (run + ".out"), out);
-    write(dir_ / (run + ".code"), std::to_string(code));
-    write(dir_ / (run + ".err"), err);
+    write_file(dir_ / (run + ".out"), out);
+    write_file(dir_ / (run + ".code"), std::to_string(code));
+    write_file(dir_ / (run + ".err"), err);
   }
 
   InstallResult install(const std::string& key = kKey, const std::string& password = kPassword,
@@ -106,9 +91,10 @@ class StandInSsh : public ::testing::Test {
   }
 
   bool ran(const std::string& run) const { return fs::exists(dir_ / (run + ".args")); }
-  std::string recorded(const std::string& name) const { return read(dir_ / name); }
+  std::string recorded(const std::string& name) const { return read_file(dir_ / name); }
 
-  fs::path dir_;
+  TempDir tmp_{"install"};
+  const fs::path dir_ = tmp_.path();
   HotspotConfig hotspot_;
 };
 
@@ -255,7 +241,7 @@ bool group_gone(pid_t pgid) {
   for (const auto& entry : fs::directory_iterator("/proc")) {
     const std::string name = entry.path().filename().string();
     if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-    const std::string stat = read(entry.path() / "stat");
+    const std::string stat = read_file(entry.path() / "stat");
     const std::size_t paren = stat.rfind(')');
     if (paren == std::string::npos) continue;
     std::istringstream fields(stat.substr(paren + 2));
@@ -269,7 +255,7 @@ bool group_gone(pid_t pgid) {
 
 TEST_F(StandInSsh, InstallRunPastItsDeadlineIsTerminatedWithItsGroup) {
   answer("install", "ZAV_OK\n", 0);
-  write(dir_ / "install.sleep", "30");
+  write_file(dir_ / "install.sleep", "30");
   InstallTiming timing;
   timing.install_deadline = std::chrono::milliseconds(300);
   timing.poll_interval = std::chrono::milliseconds(10);
@@ -283,7 +269,7 @@ TEST_F(StandInSsh, InstallRunPastItsDeadlineIsTerminatedWithItsGroup) {
 TEST_F(StandInSsh, CheckRunPastItsDeadlineCountsAsAFailedKeyLogin) {
   answer("install", "ZAV_OK\n", 0);
   answer("check", "ZAV_KEY_OK\n", 0);
-  write(dir_ / "check.sleep", "30");
+  write_file(dir_ / "check.sleep", "30");
   InstallTiming timing;
   timing.check_deadline = std::chrono::milliseconds(300);
   timing.poll_interval = std::chrono::milliseconds(10);
@@ -293,8 +279,7 @@ TEST_F(StandInSsh, CheckRunPastItsDeadlineCountsAsAFailedKeyLogin) {
 
 TEST_F(StandInSsh, RunWithDeadlineCollectsBothStreamsAndTheExitCode) {
   const fs::path script = dir_ / "bin" / "client";
-  write(script, "#!/bin/sh\ncat\necho 'to stderr' >&2\nexit \"$1\"\n");
-  ::chmod(script.c_str(), 0755);
+  write_script(script, "#!/bin/sh\ncat\necho 'to stderr' >&2\nexit \"$1\"\n");
   auto ok = run_ssh_with_deadline({script.string(), {"0"}, {}}, "line 1\nline 2\n", std::chrono::seconds(20));
   ASSERT_TRUE(ok.ok()) << ok.error();
   EXPECT_EQ(ok.value().stdout_text, "line 1\nline 2\n");
@@ -308,7 +293,7 @@ TEST_F(StandInSsh, RunWithDeadlineCollectsBothStreamsAndTheExitCode) {
   EXPECT_FALSE(failed.value().timed_out);
 
   // A stream that is not UTF-8 as a whole gives the empty text; the other stays.
-  write(script, "#!/bin/sh\nprintf 'ok\\n\\377\\n'\necho fine >&2\n");
+  write_file(script, "#!/bin/sh\nprintf 'ok\\n\\377\\n'\necho fine >&2\n");
   auto bytes = run_ssh_with_deadline({script.string(), {}, {}}, "", std::chrono::seconds(20));
   ASSERT_TRUE(bytes.ok());
   EXPECT_EQ(bytes.value().stdout_text, "");
@@ -316,7 +301,7 @@ TEST_F(StandInSsh, RunWithDeadlineCollectsBothStreamsAndTheExitCode) {
   EXPECT_TRUE(bytes.value().success);
 
   // A client that never reads its input: the write fails quietly.
-  write(script, "#!/bin/sh\nexec 0<&-\necho gone\n");
+  write_file(script, "#!/bin/sh\nexec 0<&-\necho gone\n");
   auto deaf = run_ssh_with_deadline({script.string(), {}, {}}, std::string(200000, 'x'), std::chrono::seconds(20));
   ASSERT_TRUE(deaf.ok());
   EXPECT_EQ(deaf.value().stdout_text, "gone\n");
@@ -325,8 +310,7 @@ TEST_F(StandInSsh, RunWithDeadlineCollectsBothStreamsAndTheExitCode) {
 TEST_F(StandInSsh, RunWithDeadlineTerminatesTheWholeGroup) {
   const fs::path script = dir_ / "bin" / "client";
   // A grandchild in the client's group holds both pipes open.
-  write(script, "#!/bin/sh\necho $$ > '" + (dir_ / "pid").string() + "'\necho started\nsleep 30 &\nsleep 30\n");
-  ::chmod(script.c_str(), 0755);
+  write_script(script, "#!/bin/sh\necho $$ > '" + (dir_ / "pid").string() + "'\necho started\nsleep 30 &\nsleep 30\n");
   auto r = run_ssh_with_deadline({script.string(), {}, {}}, "", std::chrono::milliseconds(300),
                                  std::chrono::milliseconds(10));
   ASSERT_TRUE(r.ok());
@@ -339,9 +323,8 @@ TEST_F(StandInSsh, RunWithDeadlineTerminatesTheWholeGroup) {
 TEST_F(StandInSsh, ReadersGiveUpWhenAProcessOutsideTheGroupHoldsThePipes) {
   const fs::path script = dir_ / "bin" / "client";
   // The client ends at once, but a process in a session of its own keeps its output open.
-  write(script, "#!/bin/sh\nsetsid sh -c 'echo $$ > \"$0\"; exec sleep 30' '" + (dir_ / "escaped").string() +
-                    "' &\necho done\n");
-  ::chmod(script.c_str(), 0755);
+  write_script(script, "#!/bin/sh\nsetsid sh -c 'echo $$ > \"$0\"; exec sleep 30' '" + (dir_ / "escaped").string() +
+                          "' &\necho done\n");
   auto r = run_ssh_with_deadline({script.string(), {}, {}}, "", std::chrono::milliseconds(300),
                                  std::chrono::milliseconds(10));
   ASSERT_TRUE(r.ok());
@@ -376,13 +359,7 @@ TEST(PiInstallScript, HoldsTheTrimmedKeyOnceInItsFirstLine) {
 class InstallScriptLocally : public ::testing::Test {
  protected:
   void SetUp() override {
-    char templ[] = "/tmp/harnwick-script.XXXXXX";
-    dir_ = ::mkdtemp(templ);
     fs::create_directories(dir_ / "home");
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
   }
   std::string run_script() {
     SshCommand sh{"/bin/sh", {"-s"}, {"HOME=" + (dir_ / "home").string()}};
@@ -397,11 +374,9 @@ class InstallScriptLocally : public ::testing::Test {
   SshRunOutput run_read_only(const std::string& script, int mount_code) {
     const fs::path stubs = dir_ / "stubs";
     fs::create_directories(stubs);
-    write(stubs / "mount", "#!/bin/sh\necho \"$*\" >> '" + (dir_ / "mount.log").string() + "'\nexit " +
+    write_script(stubs / "mount", "#!/bin/sh\necho \"$*\" >> '" + (dir_ / "mount.log").string() + "'\nexit " +
                                std::to_string(mount_code) + "\n");
-    write(stubs / "sudo", "#!/bin/sh\n[ \"$1\" = -n ] && shift\nexec \"$@\"\n");
-    ::chmod((stubs / "mount").c_str(), 0755);
-    ::chmod((stubs / "sudo").c_str(), 0755);
+    write_script(stubs / "sudo", "#!/bin/sh\n[ \"$1\" = -n ] && shift\nexec \"$@\"\n");
     SshCommand sh{"/bin/sh",
                   {"-s"},
                   {"HOME=" + (dir_ / "no-home").string(), "PATH=" + stubs.string() + ":/usr/bin:/bin"}};
@@ -409,9 +384,10 @@ class InstallScriptLocally : public ::testing::Test {
     EXPECT_TRUE(r.ok());
     return r.ok() ? r.value() : SshRunOutput{};
   }
-  std::string mount_log() const { return read(dir_ / "mount.log"); }
+  std::string mount_log() const { return read_file(dir_ / "mount.log"); }
   fs::path keys() const { return dir_ / "home" / ".ssh" / "authorized_keys"; }
-  fs::path dir_;
+  TempDir tmp_{"script"};
+  const fs::path dir_ = tmp_.path();
 };
 
 TEST_F(InstallScriptLocally, ReadOnlyHomeRemountsBackOnlyWhatItSwitched) {
@@ -455,11 +431,11 @@ TEST_F(InstallScriptLocally, AScriptCutShortInTransitDoesNothing) {
 
 TEST_F(InstallScriptLocally, AppendsOnceAndKeepsAnUnterminatedLastKeyIntact) {
   fs::create_directories(dir_ / "home" / ".ssh");
-  write(keys(), "ssh-rsa OLDKEY old");  // no final line feed
+  write_file(keys(), "ssh-rsa OLDKEY old");  // no final line feed
   EXPECT_EQ(run_script(), "ZAV_OK\n");
-  EXPECT_EQ(read(keys()), "ssh-rsa OLDKEY old\n" + kKey + "\n");
+  EXPECT_EQ(read_file(keys()), "ssh-rsa OLDKEY old\n" + kKey + "\n");
   EXPECT_EQ(run_script(), "ZAV_OK\n");
-  EXPECT_EQ(read(keys()), "ssh-rsa OLDKEY old\n" + kKey + "\n");
+  EXPECT_EQ(read_file(keys()), "ssh-rsa OLDKEY old\n" + kKey + "\n");
   EXPECT_EQ(fs::status(keys()).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
   EXPECT_EQ(fs::status(dir_ / "home" / ".ssh").permissions() & fs::perms::all, fs::perms::owner_all);
   EXPECT_FALSE(fs::exists(dir_ / "home" / ".zav_probe"));
@@ -467,9 +443,9 @@ TEST_F(InstallScriptLocally, AppendsOnceAndKeepsAnUnterminatedLastKeyIntact) {
 
 TEST_F(InstallScriptLocally, AKeyOnlyContainedInALongerLineIsStillAdded) {
   fs::create_directories(dir_ / "home" / ".ssh");
-  write(keys(), "from=\"10.0.0.1\" " + kKey + "\n");
+  write_file(keys(), "from=\"10.0.0.1\" " + kKey + "\n");
   EXPECT_EQ(run_script(), "ZAV_OK\n");
-  EXPECT_EQ(read(keys()), "from=\"10.0.0.1\" " + kKey + "\n" + kKey + "\n");
+  EXPECT_EQ(read_file(keys()), "from=\"10.0.0.1\" " + kKey + "\n" + kKey + "\n");
 }
 
 }  // namespace

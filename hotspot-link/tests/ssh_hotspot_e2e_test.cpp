@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "fake_pi.h"
+#include "fake_pi_hotspot.h"
 #include "hotspot-link/hotspot_workers.h"
 #include "hotspot-link/ssh_source.h"
 
@@ -33,28 +34,11 @@ constexpr std::string_view kAuthMessage =
     "The Pi did not accept this PC's SSH key. Use the key setup help to install it.";
 constexpr std::string_view kRefusedMessage = "The Pi refused the connection. Is SSH enabled on it?";
 
-// "M: YYYY-MM-DD HH:MM:SS.mmm " for the current UTC time (the Pi's clock and the log's).
-std::string stamp() {
-  const auto now = std::chrono::system_clock::now();
-  const std::time_t t = std::chrono::system_clock::to_time_t(now);
-  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
-  std::tm tm{};
-  ::gmtime_r(&t, &tm);
-  char buf[40];
-  std::strftime(buf, sizeof buf, "M: %Y-%m-%d %H:%M:%S", &tm);
-  std::string s = buf;
-  s += '.';
-  s += char('0' + ms / 100);
-  s += char('0' + ms / 10 % 10);
-  s += char('0' + ms % 10);
-  return s + " ";
-}
-
 std::string header(const std::string& call, const std::string& tg) {
-  return stamp() + "DMR Slot 2, received network voice header from " + call + " to TG " + tg + "\n";
+  return log_stamp_now() + "DMR Slot 2, received network voice header from " + call + " to TG " + tg + "\n";
 }
 std::string end(const std::string& call, const std::string& tg) {
-  return stamp() + "DMR Slot 2, received network end of voice transmission from " + call + " to TG " + tg +
+  return log_stamp_now() + "DMR Slot 2, received network end of voice transmission from " + call + " to TG " + tg +
          ", 3.2 seconds, 0% packet loss, BER: 0.1%\n";
 }
 
@@ -89,23 +73,11 @@ struct Published {
   }
 };
 
-HotspotConfig pi_config(const FakePi& pi) {
-  HotspotConfig c;
-  c.id = "shack";
-  c.name = "Shack Pi";
-  c.host = pi.host();
-  c.user = pi.user();
-  c.port = pi.port();
-  return c;
-}
+HotspotConfig pi_config(const FakePi& pi) { return fake_pi_hotspot(pi, "shack", "Shack Pi"); }
 
 std::unique_ptr<HotspotRunner> start(const FakePi& pi, Published& pub, WorkerClock clock = WorkerClock::real()) {
-  HotspotSourceFactory factory = [&pi](const HotspotConfig& c) {
-    auto s = std::make_unique<SshSource>(c, pi.client_key());
-    s->set_extra_env({"PATH=" + pi.client_path()});
-    return s;
-  };
-  return spawn_hotspot_workers({pi_config(pi)}, false, factory, pub.callback(), RunnerTiming{}, std::move(clock));
+  return spawn_hotspot_workers({pi_config(pi)}, false, fake_pi_sources(pi), pub.callback(), RunnerTiming{},
+                               std::move(clock));
 }
 
 // Records the back-off waits and lets `allowed` of them pass at once; the next ends the worker.
@@ -271,12 +243,7 @@ TEST(SshHotspotE2E, StopWhileThePiHasNotAnsweredYetDoesNotWaitForTheTimeOut) {
   HotspotConfig c = pi_config(pi);
   c.port = ntohs(addr.sin_port);
   Published pub;
-  HotspotSourceFactory factory = [&pi](const HotspotConfig& config) {
-    auto s = std::make_unique<SshSource>(config, pi.client_key());
-    s->set_extra_env({"PATH=" + pi.client_path()});
-    return s;
-  };
-  auto runner = spawn_hotspot_workers({c}, false, factory, pub.callback(), RunnerTiming{});
+  auto runner = spawn_hotspot_workers({c}, false, fake_pi_sources(pi), pub.callback(), RunnerTiming{});
 
   // The client connected and now waits for a greeting that never comes (up to its 10 s limit).
   pollfd pfd{listener, POLLIN, 0};

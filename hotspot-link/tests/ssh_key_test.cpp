@@ -11,42 +11,12 @@
 
 #include <gtest/gtest.h>
 
+#include "test_files.h"
+
 namespace harnwick {
 namespace {
 
 namespace fs = std::filesystem;
-
-class TempDir {
- public:
-  TempDir() {
-    char templ[] = "/tmp/harnwick-sshkey.XXXXXX";
-    path_ = ::mkdtemp(templ);
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
-
-std::string read(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-void write(const fs::path& p, const std::string& text) {
-  std::ofstream(p, std::ios::binary) << text;
-}
-
-void write_script(const fs::path& p, const std::string& text) {
-  write(p, text);
-  ::chmod(p.c_str(), 0755);
-}
 
 // "ssh-ed25519 AAAA..." without the comment.
 std::string type_and_blob(const std::string& line) {
@@ -147,12 +117,12 @@ TEST(EnsureKeyPair, CreatesThePairAndItsFolders) {
   EXPECT_EQ(info.public_path, key.string() + ".pub");
   EXPECT_TRUE(info.public_key.starts_with("ssh-ed25519 ")) << info.public_key;
   EXPECT_TRUE(info.public_key.ends_with(" harnwick")) << info.public_key;
-  EXPECT_EQ(read(key.string() + ".pub"), info.public_key + "\n");
+  EXPECT_EQ(read_file(key.string() + ".pub"), info.public_key + "\n");
 
   struct stat st {};
   ASSERT_EQ(::stat(key.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
-  EXPECT_TRUE(read(key).starts_with("-----BEGIN OPENSSH PRIVATE KEY-----"));
+  EXPECT_TRUE(read_file(key).starts_with("-----BEGIN OPENSSH PRIVATE KEY-----"));
 
   // A second call finds both and creates nothing.
   auto again = ensure_key_pair(key, "ssh-keygen");
@@ -166,7 +136,7 @@ TEST(EnsureKeyPair, DerivesADeletedPublicKeyFromThePrivateKey) {
   const fs::path key = tmp.path() / "k";
   auto made = ensure_key_pair(key, "ssh-keygen");
   ASSERT_TRUE(made.ok()) << made.error();
-  const std::string private_before = read(key);
+  const std::string private_before = read_file(key);
   fs::remove(key.string() + ".pub");
 
   auto again = ensure_key_pair(key, "ssh-keygen");
@@ -174,7 +144,7 @@ TEST(EnsureKeyPair, DerivesADeletedPublicKeyFromThePrivateKey) {
   EXPECT_FALSE(again.value().created);
   EXPECT_EQ(type_and_blob(again.value().public_key), type_and_blob(made.value().public_key));
   EXPECT_TRUE(fs::exists(key.string() + ".pub"));
-  EXPECT_EQ(read(key), private_before);
+  EXPECT_EQ(read_file(key), private_before);
 }
 
 TEST(EnsureKeyPair, OnlyTheFirstLineOfThePublicKeyCountsTrimmed) {
@@ -191,12 +161,12 @@ TEST(EnsureKeyPair, OnlyTheFirstLineOfThePublicKeyCountsTrimmed) {
       line,  // no line feed at all
   };
   for (const auto& text : forms) {
-    write(pub, text);
+    write_file(pub, text);
     auto info = ensure_key_pair(key, "ssh-keygen");
     ASSERT_TRUE(info.ok()) << info.error();
     EXPECT_EQ(info.value().public_key, line);
   }
-  write(pub, "ecdsa-sha2-nistp256 AAAA x\n");
+  write_file(pub, "ecdsa-sha2-nistp256 AAAA x\n");
   EXPECT_EQ(ensure_key_pair(key, "ssh-keygen").value().public_key, "ecdsa-sha2-nistp256 AAAA x");
 }
 
@@ -207,12 +177,12 @@ TEST(EnsureKeyPair, RefusesAFileThatIsNotAPublicKey) {
   const fs::path pub = key.string() + ".pub";
   for (const std::string text : {"-----BEGIN OPENSSH PRIVATE KEY-----\nb3Blbn\n", "", "\n\nssh-ed25519 A\n",
                                  "sk-ssh-ed25519@openssh.com AAAA x\n", "SSH-ED25519 AAAA\n"}) {
-    write(pub, text);
+    write_file(pub, text);
     auto r = ensure_key_pair(key, "ssh-keygen");
     ASSERT_FALSE(r.ok()) << text;
     EXPECT_EQ(r.error(), pub.string() + " does not look like a public key.");
   }
-  write(pub, "ssh-ed25519 \xff\xfe\n");
+  write_file(pub, "ssh-ed25519 \xff\xfe\n");
   auto bad = ensure_key_pair(key, "ssh-keygen");
   ASSERT_FALSE(bad.ok());
   EXPECT_TRUE(bad.error().starts_with("Could not read " + pub.string() + ": ")) << bad.error();
@@ -220,7 +190,7 @@ TEST(EnsureKeyPair, RefusesAFileThatIsNotAPublicKey) {
 
 TEST(EnsureKeyPair, ParentThatIsAFileCannotBeCreated) {
   TempDir tmp;
-  write(tmp.path() / "file", "x");
+  write_file(tmp.path() / "file", "x");
   const fs::path key = tmp.path() / "file" / "sub" / "k";
   auto r = ensure_key_pair(key, "ssh-keygen");
   ASSERT_FALSE(r.ok());
@@ -240,7 +210,7 @@ TEST(EnsureKeyPair, BareFileNameLiesInTheCurrentFolder) {
   EXPECT_EQ(r.value().private_path, "zav_harnwick");
   EXPECT_EQ(r.value().public_path, "zav_harnwick.pub");
   EXPECT_TRUE(fs::exists(tmp.path() / "zav_harnwick"));
-  EXPECT_EQ(read(tmp.path() / "zav_harnwick.pub"), r.value().public_key + "\n");
+  EXPECT_EQ(read_file(tmp.path() / "zav_harnwick.pub"), r.value().public_key + "\n");
   // Nothing else was made there.
   EXPECT_EQ(std::distance(fs::directory_iterator(tmp.path()), fs::directory_iterator()), 2);
 }
@@ -300,8 +270,8 @@ TEST(EnsureKeyPair, GeneratorArgumentsAndADerivedPublicKey) {
   ASSERT_TRUE(r.ok()) << r.error();
   EXPECT_TRUE(r.value().created);
   EXPECT_EQ(r.value().public_key, "ssh-ed25519 AAAAderived harnwick");
-  EXPECT_EQ(read(key.string() + ".pub"), "ssh-ed25519 AAAAderived harnwick\r\n");  // written as printed
-  EXPECT_EQ(read(log),
+  EXPECT_EQ(read_file(key.string() + ".pub"), "ssh-ed25519 AAAAderived harnwick\r\n");  // written as printed
+  EXPECT_EQ(read_file(log),
             "[-q]\n[-t]\n[ed25519]\n[-N]\n[]\n[-C]\n[harnwick]\n[-f]\n[" + key.string() + "]\n\n"
             "[-y]\n[-f]\n[" + key.string() + "]\n\n");
 }
@@ -311,7 +281,7 @@ TEST(EnsureKeyPair, FailingDerivationIsReturnedUnchanged) {
   const fs::path bin = tmp.path() / "bin";
   fs::create_directory(bin);
   write_script(bin / "ssh-keygen", "#!/bin/sh\necho 'Load key: invalid format' >&2\nexit 255\n");
-  write(tmp.path() / "k", "not a key");
+  write_file(tmp.path() / "k", "not a key");
   auto r = ensure_key_pair(tmp.path() / "k", "ssh-keygen", {"PATH=" + bin.string()});
   ASSERT_FALSE(r.ok());
   EXPECT_EQ(r.error(), "ssh-keygen failed: Load key: invalid format");

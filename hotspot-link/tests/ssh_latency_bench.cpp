@@ -6,32 +6,19 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
-#include <ctime>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "fake_pi.h"
+#include "fake_pi_hotspot.h"
 #include "hotspot-link/hotspot_workers.h"
-#include "hotspot-link/ssh_source.h"
 
 namespace harnwick {
 namespace {
 
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
-
-std::string stamp() {
-  const auto now = std::chrono::system_clock::now();
-  const std::time_t t = std::chrono::system_clock::to_time_t(now);
-  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
-  std::tm tm{};
-  ::gmtime_r(&t, &tm);
-  char buf[64];
-  std::strftime(buf, sizeof buf, "M: %Y-%m-%d %H:%M:%S", &tm);
-  char msbuf[8] = {'.', char('0' + ms / 100), char('0' + ms / 10 % 10), char('0' + ms % 10), ' ', 0};
-  return std::string(buf) + msbuf;
-}
 
 // Each end-of-call line makes one heard call, numbered from 1: the view that carries number n
 // is the arrival of line n.
@@ -61,19 +48,9 @@ void BM_LogLineToUpdateCallback(benchmark::State& state) {
       arrivals.cv.notify_all();
     }
   });
-  HotspotConfig c;
-  c.id = "bench";
-  c.name = "Bench Pi";
-  c.host = pi.host();
-  c.user = pi.user();
-  c.port = pi.port();
   bool online = false;
-  HotspotSourceFactory factory = [&pi](const HotspotConfig& cfg) {
-    auto s = std::make_unique<SshSource>(cfg, pi.client_key());
-    s->set_extra_env({"PATH=" + pi.client_path()});
-    return s;
-  };
-  auto runner = spawn_hotspot_workers({c}, false, factory, publish, RunnerTiming{});
+  auto runner = spawn_hotspot_workers({fake_pi_hotspot(pi, "bench", "Bench Pi")}, false, fake_pi_sources(pi), publish,
+                                      RunnerTiming{});
   // Wait for the replay to end (the engine has left the replay once the first line arrives).
   for (int i = 0; i < 2000 && !online; ++i) {
     std::this_thread::sleep_for(10ms);
@@ -90,7 +67,7 @@ void BM_LogLineToUpdateCallback(benchmark::State& state) {
   std::uint64_t seq = 0;
   for (auto _ : state) {
     ++seq;
-    const std::string line = stamp() + "DMR Slot 2, received network end of voice transmission from M0LAT to TG 91, "
+    const std::string line = log_stamp_now() + "DMR Slot 2, received network end of voice transmission from M0LAT to TG 91, "
                                        "1.0 seconds, 0% packet loss, BER: 0.0%\n";
     const auto t0 = Clock::now();
     pi.append_log("MMDVM-2026-12-14.log", line);

@@ -327,6 +327,41 @@ bool LineReader::take_line(std::string& line) {
   return true;
 }
 
+std::string spawn_error_reason(std::string_view program, std::string error) {
+  if (error.size() >= program.size() + 2 && std::string_view(error).starts_with(program) &&
+      std::string_view(error).substr(program.size(), 2) == ": ") {
+    error.erase(0, program.size() + 2);
+  }
+  return error;
+}
+
+void read_outputs_to_end(Process& process, std::string& out, std::string& err) {
+  pollfd fds[2] = {{process.stdout_fd(), POLLIN, 0}, {process.stderr_fd(), POLLIN, 0}};
+  std::string* sinks[2] = {&out, &err};
+  int open_count = 0;
+  for (auto& f : fds) open_count += f.fd >= 0 ? 1 : 0;
+  char buf[8192];
+  while (open_count > 0) {
+    int r = ::poll(fds, 2, -1);
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+      ssize_t n = ::read(fds[i].fd, buf, sizeof buf);
+      if (n > 0) {
+        sinks[i]->append(buf, static_cast<std::size_t>(n));
+      } else if (n < 0 && (errno == EINTR || errno == EAGAIN)) {
+        continue;
+      } else {
+        fds[i].fd = -1;  // the Process closes it
+        --open_count;
+      }
+    }
+  }
+}
+
 LineReader::Status LineReader::read_line(std::string& line, int timeout_ms) {
   using Clock = std::chrono::steady_clock;
   const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms < 0 ? 0 : timeout_ms);

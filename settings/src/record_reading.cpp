@@ -26,14 +26,7 @@ bool read_u32(JsonCursor& c, std::uint32_t& out) {
 }
 
 bool read_optional_string(JsonCursor& c, std::optional<std::string>& out) {
-  bool is_null = false;
-  if (!c.take_null(is_null)) return false;
-  if (is_null) {
-    out.reset();
-    return true;
-  }
-  out.emplace();
-  return c.read_string(*out);
+  return read_optional(c, out, [](JsonCursor& cur, std::string& s) { return cur.read_string(s); });
 }
 
 bool read_optional_u16(JsonCursor& c, std::optional<std::uint16_t>& out) {

@@ -37,6 +37,19 @@ using ValueReader = bool (*)(const JsonValue&, R&, std::string& error);
 template <class R>
 using ValueField = Field<ValueReader<R>>;
 
+// null, or a value read by `read` into a fresh R.
+template <class R, class Read>
+bool read_optional(JsonCursor& c, std::optional<R>& out, Read read) {
+  bool is_null = false;
+  if (!c.take_null(is_null)) return false;
+  if (is_null) {
+    out.reset();
+    return true;
+  }
+  out.emplace();
+  return read(c, *out);
+}
+
 template <class F, std::size_t N>
 std::size_t field_index(const std::array<F, N>& fields, std::string_view key) {
   for (std::size_t i = 0; i < N; ++i) {

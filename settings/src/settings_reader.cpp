@@ -21,18 +21,6 @@ bool read_list(JsonCursor& c, std::vector<R>& out, bool (*read)(JsonCursor&, R&)
   }
 }
 
-template <class R>
-bool read_optional(JsonCursor& c, std::optional<R>& out, bool (*read)(JsonCursor&, R&)) {
-  bool is_null = false;
-  if (!c.take_null(is_null)) return false;
-  if (is_null) {
-    out.reset();
-    return true;
-  }
-  out.emplace();
-  return read(c, *out);
-}
-
 const std::array<TextField<HotspotConfig>, 6> kHotspotFields{{
     {{"id"}, true, false, [](JsonCursor& c, HotspotConfig& r) { return c.read_string(r.id); }},
     {{"name"}, true, false, [](JsonCursor& c, HotspotConfig& r) { return c.read_string(r.name); }},

@@ -11,66 +11,22 @@
 #include <fstream>
 #include <sstream>
 
+#include "first_start_text.h"
+#include "scoped_env.h"
 #include "settings/records.h"
 #include "settings/settings_writer.h"
+#include "test_files.h"
 
 namespace harnwick {
 namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kFirstStartText =
-    "{\n"
-    "  \"keyPath\": null,\n"
-    "  \"demo\": false,\n"
-    "  \"hotspots\": [],\n"
-    "  \"radios\": [],\n"
-    "  \"qrz\": null,\n"
-    "  \"udp\": null,\n"
-    "  \"meshcore\": null,\n"
-    "  \"ftm400\": null,\n"
-    "  \"callsign\": null\n"
-    "}";
-
-class TempDir {
- public:
-  TempDir() {
-    std::string tmpl = (fs::temp_directory_path() / "harnwick-settings-XXXXXX").string();
-    path_ = ::mkdtemp(tmpl.data());
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
-
-std::string read_bytes(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-void write_bytes(const fs::path& p, std::string_view bytes) {
-  std::ofstream out(p, std::ios::binary);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
 std::vector<std::string> names_in(const fs::path& dir) {
   std::vector<std::string> names;
   for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
   std::sort(names.begin(), names.end());
   return names;
-}
-
-unsigned mode_of(const fs::path& p) {
-  struct stat st;
-  if (::stat(p.c_str(), &st) != 0) return 0xFFFF;
-  return st.st_mode & 07777;
 }
 
 Settings sample_settings() {
@@ -83,29 +39,6 @@ Settings sample_settings() {
   return s;
 }
 
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = std::string(old);
-    if (value) {
-      ::setenv(name, value, 1);
-    } else {
-      ::unsetenv(name);
-    }
-  }
-  ~ScopedEnv() {
-    if (old_) {
-      ::setenv(name_, old_->c_str(), 1);
-    } else {
-      ::unsetenv(name_);
-    }
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
-
 // ---------------------------------------------------------------------------------------------
 // Saving
 
@@ -115,7 +48,7 @@ TEST(SettingsSave, CreatesMissingFoldersPrivatelyAndWritesTheWholeText) {
   const fs::path file = tmp.path() / "a" / "b" / "settings.json";
   auto saved = Settings{}.save(file);
   ASSERT_TRUE(saved) << saved.error();
-  EXPECT_EQ(read_bytes(file), kFirstStartText);
+  EXPECT_EQ(read_file(file), kFirstStartText);
   EXPECT_EQ(mode_of(file), 0600u);
   EXPECT_EQ(mode_of(tmp.path() / "a"), 0700u);
   EXPECT_EQ(mode_of(tmp.path() / "a" / "b"), 0700u);
@@ -126,12 +59,12 @@ TEST(SettingsSave, CreatesMissingFoldersPrivatelyAndWritesTheWholeText) {
 TEST(SettingsSave, ReplacesTheOldFileAsAWholeAndLeavesNoOtherFile) {
   TempDir tmp;
   const fs::path file = tmp.path() / "settings.json";
-  write_bytes(file, std::string(10000, 'x'));  // longer than the new text
+  write_file(file, std::string(10000, 'x'));  // longer than the new text
   ::chmod(file.c_str(), 0644);
   const Settings s = sample_settings();
   auto saved = s.save(file);
   ASSERT_TRUE(saved) << saved.error();
-  EXPECT_EQ(read_bytes(file), settings_json_text(s));
+  EXPECT_EQ(read_file(file), settings_json_text(s));
   EXPECT_EQ(mode_of(file), 0600u);  // the password is never left readable by others
   EXPECT_EQ(names_in(tmp.path()), std::vector<std::string>{"settings.json"});
 }
@@ -144,14 +77,14 @@ TEST(SettingsSave, ALinkedSettingsFileStaysALinkAndItsTargetGetsTheText) {
   fs::create_directory(tmp.path() / "config");
   const fs::path real = tmp.path() / "real" / "settings.json";
   const fs::path link = tmp.path() / "config" / "settings.json";
-  write_bytes(real, "{}");
+  write_file(real, "{}");
   fs::create_symlink("../real/settings.json", link);
   const Settings s = sample_settings();
   auto saved = s.save(link);
   ASSERT_TRUE(saved) << saved.error();
   ASSERT_TRUE(fs::is_symlink(link));
   EXPECT_EQ(fs::read_symlink(link), fs::path("../real/settings.json"));
-  EXPECT_EQ(read_bytes(real), settings_json_text(s));
+  EXPECT_EQ(read_file(real), settings_json_text(s));
   EXPECT_EQ(names_in(tmp.path() / "real"), std::vector<std::string>{"settings.json"});
   EXPECT_EQ(names_in(tmp.path() / "config"), std::vector<std::string>{"settings.json"});
 }
@@ -160,24 +93,24 @@ TEST(SettingsSave, AFolderNamedSettingsJsonMakesEverySaveFail) {
   TempDir tmp;
   const fs::path file = tmp.path() / "settings.json";
   fs::create_directory(file);
-  write_bytes(file / "inside", "kept");
+  write_file(file / "inside", "kept");
   for (int i = 0; i < 2; ++i) {
     auto saved = Settings{}.save(file);
     ASSERT_FALSE(saved);
     EXPECT_EQ(saved.error(), os_error_text(EISDIR));
     EXPECT_EQ(saved.error(), "Is a directory (os error 21)");
   }
-  EXPECT_EQ(read_bytes(file / "inside"), "kept");
+  EXPECT_EQ(read_file(file / "inside"), "kept");
   EXPECT_EQ(names_in(tmp.path()), std::vector<std::string>{"settings.json"});  // no temporary file
 }
 
 TEST(SettingsSave, AParentThatIsAFileFailsBeforeWritingAnything) {
   TempDir tmp;
-  write_bytes(tmp.path() / "plain", "x");
+  write_file(tmp.path() / "plain", "x");
   auto saved = Settings{}.save(tmp.path() / "plain" / "sub" / "settings.json");
   ASSERT_FALSE(saved);
   EXPECT_NE(saved.error().find("(os error "), std::string::npos) << saved.error();
-  EXPECT_EQ(read_bytes(tmp.path() / "plain"), "x");
+  EXPECT_EQ(read_file(tmp.path() / "plain"), "x");
   EXPECT_EQ(names_in(tmp.path()), std::vector<std::string>{"plain"});
 }
 
@@ -191,7 +124,7 @@ void save_with_file_size_limit(const Settings& s, const fs::path& file, const st
   limit.rlim_max = 100;
   ::setrlimit(RLIMIT_FSIZE, &limit);
   auto saved = s.save(file);
-  const bool ok = !saved && saved.error() == os_error_text(EFBIG) && read_bytes(file) == old_text &&
+  const bool ok = !saved && saved.error() == os_error_text(EFBIG) && read_file(file) == old_text &&
                   names_in(dir) == std::vector<std::string>{"settings.json"};
   std::_Exit(ok ? 0 : 1);
 }
@@ -202,12 +135,12 @@ TEST(SettingsSave, AFailedWriteLeavesTheOldFileWholeAndNoTemporaryFile) {
   TempDir tmp;
   const fs::path file = tmp.path() / "settings.json";
   const std::string old_text = settings_json_text(sample_settings());
-  write_bytes(file, old_text);
+  write_file(file, old_text);
   Settings bigger = sample_settings();
   bigger.callsign = std::string(5000, 'C');
   EXPECT_EXIT(save_with_file_size_limit(bigger, file, old_text, tmp.path()),
               ::testing::ExitedWithCode(0), "");
-  EXPECT_EQ(read_bytes(file), old_text);
+  EXPECT_EQ(read_file(file), old_text);
 }
 
 TEST(SettingsClone, IsAnEqualIndependentCopy) {

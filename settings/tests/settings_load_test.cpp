@@ -10,45 +10,12 @@
 #include "settings/settings_file.h"
 #include "settings/settings_reader.h"
 #include "settings/settings_writer.h"
+#include "test_files.h"
 
 namespace harnwick {
 namespace {
 
 namespace fs = std::filesystem;
-
-class TempDir {
- public:
-  TempDir() {
-    std::string tmpl = (fs::temp_directory_path() / "harnwick-load-XXXXXX").string();
-    path_ = ::mkdtemp(tmpl.data());
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
-
-std::string read_bytes(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-void write_bytes(const fs::path& p, std::string_view bytes) {
-  std::ofstream out(p, std::ios::binary);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-unsigned mode_of(const fs::path& p) {
-  struct stat st;
-  if (::stat(p.c_str(), &st) != 0) return 0xFFFF;
-  return st.st_mode & 07777;
-}
 
 const std::string kJsonNoticeEnd = "). Using the defaults; the file was not changed.";
 
@@ -58,8 +25,8 @@ TEST(SettingsLoad, FirstStartMakesTheFolderAndTheFileWithoutNotice) {
   const SettingsLoad loaded = Settings::load(file);
   EXPECT_EQ(loaded.notice, std::nullopt);
   EXPECT_EQ(loaded.settings, Settings{});
-  EXPECT_EQ(read_bytes(file), settings_json_text(Settings{}));
-  EXPECT_EQ(read_bytes(file).back(), '}');
+  EXPECT_EQ(read_file(file), settings_json_text(Settings{}));
+  EXPECT_EQ(read_file(file).back(), '}');
   EXPECT_EQ(mode_of(file), 0600u);
   EXPECT_EQ(mode_of(file.parent_path()), 0700u);
   // The next start reads what the first one wrote.
@@ -92,19 +59,19 @@ TEST(SettingsLoad, UnreadableFilesGiveTheReadNoticeAndStayUntouched) {
     EXPECT_TRUE(fs::is_directory(file));
   }
   {
-    write_bytes(tmp.path() / "plain", "x");
+    write_file(tmp.path() / "plain", "x");
     const SettingsLoad loaded = Settings::load(tmp.path() / "plain" / "settings.json");
     EXPECT_EQ(loaded.notice, "Could not read settings.json: Not a directory (os error 20)");
-    EXPECT_EQ(read_bytes(tmp.path() / "plain"), "x");
+    EXPECT_EQ(read_file(tmp.path() / "plain"), "x");
   }
   {
     const fs::path file = tmp.path() / "latin1.json";
     const std::string bytes = "{\"callsign\": \"Jos\xE9\"}";
-    write_bytes(file, bytes);
+    write_file(file, bytes);
     const SettingsLoad loaded = Settings::load(file);
     EXPECT_EQ(loaded.notice, "Could not read settings.json: stream did not contain valid UTF-8");
     EXPECT_EQ(loaded.settings, Settings{});
-    EXPECT_EQ(read_bytes(file), bytes);
+    EXPECT_EQ(read_file(file), bytes);
   }
 }
 
@@ -129,7 +96,7 @@ TEST(SettingsLoad, ParseFaultsKeepTheFileByteForByte) {
   TempDir tmp;
   const fs::path file = tmp.path() / "settings.json";
   for (const auto& c : cases) {
-    write_bytes(file, c.text);
+    write_file(file, c.text);
     const SettingsLoad loaded = Settings::load(file);
     ASSERT_TRUE(loaded.notice) << c.text;
     const std::string prefix = "settings.json could not be read (" + c.error_start;
@@ -137,14 +104,14 @@ TEST(SettingsLoad, ParseFaultsKeepTheFileByteForByte) {
     EXPECT_NE(loaded.notice->find(" at line "), std::string::npos) << *loaded.notice;
     EXPECT_TRUE(loaded.notice->ends_with(kJsonNoticeEnd)) << *loaded.notice;
     EXPECT_EQ(loaded.settings, Settings{});
-    EXPECT_EQ(read_bytes(file), c.text);
+    EXPECT_EQ(read_file(file), c.text);
   }
 }
 
 TEST(SettingsLoad, ValuesThatASaveWouldRefuseAreUsedAsStored) {
   TempDir tmp;
   const fs::path file = tmp.path() / "settings.json";
-  write_bytes(file,
+  write_file(file,
               "{\"radios\": [{\"name\": \"R\", \"source\": {\"kind\": \"omnirig\", \"rig\": 3}}],"
               " \"hotspots\": [[\"\", \"\", \"-bad\", \"\", 0]], \"extra\": {\"deep\": [1, 2]}}");
   const SettingsLoad loaded = Settings::load(file);

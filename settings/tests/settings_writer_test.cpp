@@ -3,23 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "common/json_writer.h"
+#include "first_start_text.h"
 #include "settings/link_state.h"
 
 namespace harnwick {
 namespace {
-
-constexpr const char* kFirstStartText =
-    "{\n"
-    "  \"keyPath\": null,\n"
-    "  \"demo\": false,\n"
-    "  \"hotspots\": [],\n"
-    "  \"radios\": [],\n"
-    "  \"qrz\": null,\n"
-    "  \"udp\": null,\n"
-    "  \"meshcore\": null,\n"
-    "  \"ftm400\": null,\n"
-    "  \"callsign\": null\n"
-    "}";
 
 TEST(SettingsText, DefaultSettingsGiveTheFirstStartFileByteForByte) {
   EXPECT_EQ(settings_json_text(Settings{}), kFirstStartText);

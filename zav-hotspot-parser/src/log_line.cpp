@@ -163,6 +163,21 @@ bool fill_end(LogEvent& ev, std::optional<std::string_view> stats_text, bool los
   return true;
 }
 
+// Takes "network " or "RF " off the front of `body`; rf tells which. False when neither is there.
+bool take_dmr_origin(std::string_view& body, bool& rf) {
+  if (starts(body, "network "sv)) {
+    rf = false;
+    body.remove_prefix(8);
+    return true;
+  }
+  if (starts(body, "RF "sv)) {
+    rf = true;
+    body.remove_prefix(3);
+    return true;
+  }
+  return false;
+}
+
 // "DMR Slot " has been read; rest is what follows it.
 bool parse_dmr(std::string_view rest, LogEvent& ev) {
   const auto comma = rest.find(kSep);
@@ -175,15 +190,7 @@ bool parse_dmr(std::string_view rest, LogEvent& ev) {
   if (body.size() >= 9 && starts(body, "received "sv)) {
     body.remove_prefix(9);
     bool rf;
-    if (body.size() >= 8 && starts(body, "network "sv)) {
-      rf = false;
-      body.remove_prefix(8);
-    } else if (starts(body, "RF "sv)) {
-      rf = true;
-      body.remove_prefix(3);
-    } else {
-      return false;
-    }
+    if (!take_dmr_origin(body, rf)) return false;
     if (starts(body, "voice header from "sv)) {
       auto& header = ev.value.emplace<LogEvent::Header>();
       return fill_dmr_info(body.substr(18), *slot, rf, header.info);
@@ -197,15 +204,7 @@ bool parse_dmr(std::string_view rest, LogEvent& ev) {
   }
 
   bool rf;
-  if (starts(body, "network "sv)) {
-    rf = false;
-    body.remove_prefix(8);
-  } else if (starts(body, "RF "sv)) {
-    rf = true;
-    body.remove_prefix(3);
-  } else {
-    return false;
-  }
+  if (!take_dmr_origin(body, rf)) return false;
   if (!starts(body, "voice transmission lost from "sv)) return false;
   const auto caller = body.substr(29);
   return fill_end(ev, bs.stats, true,

@@ -1,5 +1,7 @@
 #include "fake_pi.h"
 
+#include "test_files.h"
+
 #include <arpa/inet.h>
 #include <dirent.h>
 #include <fcntl.h>
@@ -32,24 +34,6 @@ namespace fs = std::filesystem;
 
 constexpr const char* kSshd = "/usr/sbin/sshd";
 constexpr const char* kSsh = "/usr/bin/ssh";
-
-std::string read_file(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  if (!in) return {};
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-void write_file(const fs::path& p, std::string_view text, bool append = false) {
-  std::ofstream out(p, std::ios::binary | (append ? std::ios::app : std::ios::trunc));
-  out.write(text.data(), static_cast<std::streamsize>(text.size()));
-}
-
-void write_script(const fs::path& p, std::string_view text) {
-  write_file(p, text);
-  ::chmod(p.c_str(), 0755);
-}
 
 bool executable(const std::string& path) { return ::access(path.c_str(), X_OK) == 0; }
 
@@ -492,7 +476,7 @@ bool FakePi::launch_sshd() {
       std::string ns = mount_namespace_of(pid);
       std::string known = read_file(dir_ / "namespaces");
       if (!ns.empty() && known.find(ns + "\n") == std::string::npos) {
-        write_file(dir_ / "namespaces", ns + "\n", true);
+        append_file(dir_ / "namespaces", ns + "\n");
         const std::string ns_path = "/proc/" + std::to_string(pid) + "/ns/mnt";
         int fd = ::open(ns_path.c_str(), O_RDONLY | O_CLOEXEC);
         // Pinned before use: if the server is already gone, its namespace number proves nothing.
@@ -590,7 +574,7 @@ void FakePi::write_log(std::string_view name, std::string_view text) const {
 }
 
 void FakePi::append_log(std::string_view name, std::string_view text) const {
-  write_file(log_dir() / name, text, true);
+  append_file(log_dir() / name, text);
   ::chmod((log_dir() / name).c_str(), 0644);
 }
 

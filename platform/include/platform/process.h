@@ -90,6 +90,14 @@ class Process {
   int exit_code_ = 0;         // guarded by mu_, valid once reaped_
 };
 
+// The system's text of a Process::spawn error, without the "{program}: " it starts with, for
+// messages that name the program their own way ("No such file or directory").
+std::string spawn_error_reason(std::string_view program, std::string error);
+
+// Reads the child's standard output and standard error to their ends at the same time, so
+// neither pipe can fill up and stall the child; a stream not piped counts as ended.
+void read_outputs_to_end(Process& process, std::string& out, std::string& err);
+
 // Splits what arrives on a descriptor into lines. A line ends at "\n"; one "\r" before it is
 // dropped. The bytes are handed back as they came (no UTF-8 check): decode them as the caller
 // needs. A last line without "\n" is delivered unchanged when the stream ends.

@@ -2,6 +2,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { render } from "preact";
 import { act } from "preact/test-utils";
+import { demoState } from "../demo";
 import type { HeardCall, HotspotView, LiveCall } from "../types";
 
 const lookups: string[] = [];
@@ -25,72 +26,20 @@ vi.mock("../bridge", () => ({ insideShell: () => true }));
 const { HotspotCard } = await import("./HotspotCard");
 const { clearQrzCache } = await import("../qrz");
 
+// The records are the sample DMR hotspot and its calls, changed where these tests need it.
+const sampleDmr = () => demoState().hotspots[0];
+
 function live(over: Partial<LiveCall> = {}): LiveCall {
-  return {
-    callsign: "G4DEMO",
-    rawCallsign: "G4DEMO",
-    target: "TG 2350",
-    mode: "DMR",
-    origin: "network",
-    slot: 2,
-    via: null,
-    since: "20:41:03",
-    elapsedMs: 4200,
-    unresolvedId: false,
-    targetName: "Wales",
-    ...over,
-  };
+  return { ...sampleDmr().live[0], callsign: "G4DEMO", rawCallsign: "G4DEMO", target: "TG 2350", targetName: "Wales", ...over };
 }
 
 function heard(seq: number, over: Partial<HeardCall> = {}): HeardCall {
-  return {
-    seq,
-    time: "20:40:12",
-    callsign: "M0TEST",
-    rawCallsign: "M0TEST",
-    target: "TG 9",
-    mode: "DMR",
-    origin: "network",
-    slot: 2,
-    via: null,
-    durationS: 12.8,
-    lossPct: 0,
-    berPct: 0,
-    rssiDbm: null,
-    fragment: false,
-    lost: false,
-    unresolvedId: false,
-    targetName: null,
-    ...over,
-  };
+  return { ...sampleDmr().heard[0], seq, time: "20:40:12", lossPct: 0, berPct: 0, targetName: null, ...over };
 }
 
+/** The sample DMR hotspot as a card of a real Pi: idle, nobody on air or heard yet. */
 function hotspot(over: Partial<HotspotView> = {}): HotspotView {
-  return {
-    id: "dmr",
-    name: "Pi-Star DMR",
-    host: "192.168.1.102",
-    link: "online",
-    linkDetail: null,
-    authFailed: false,
-    state: "idle",
-    mode: "DMR",
-    piTime: "20:41:07",
-    live: [],
-    netDown: null,
-    heard: [],
-    unrecognised: 0,
-    lastUnrecognised: [],
-    network: "BrandMeister",
-    networkDetail: "BM_United_Kingdom_2341",
-    room: null,
-    dmrAddress: null,
-    health: null,
-    rxHz: 438450000,
-    txHz: 430450000,
-    demo: false,
-    ...over,
-  };
+  return { ...sampleDmr(), state: "idle", live: [], heard: [], dmrAddress: null, health: null, demo: false, ...over };
 }
 
 let root: HTMLElement;
