@@ -35,52 +35,43 @@ std::vector<double> station_values(std::size_t n) {
   return v;
 }
 
-void BM_AppendF64_RandomBits(benchmark::State& state) {
-  const auto values = random_doubles(4096);
+std::vector<float> station_floats(std::size_t n) {
+  const auto doubles = station_values(n);
+  return std::vector<float>(doubles.begin(), doubles.end());
+}
+
+// Appends one value after another (4096 of them, round and round) to a cleared string.
+template <class T>
+void append_each(benchmark::State& state, const std::vector<T>& values,
+                 void (*append)(std::string&, T)) {
   std::string out;
   out.reserve(64);
   std::size_t i = 0;
   for (auto _ : state) {
     out.clear();
-    append_f64(out, values[i++ & 4095]);
+    append(out, values[i++ & 4095]);
     benchmark::DoNotOptimize(out.data());
   }
   state.SetItemsProcessed(state.iterations());
+}
+
+void BM_AppendF64_RandomBits(benchmark::State& state) {
+  append_each<double>(state, random_doubles(4096), append_f64);
 }
 BENCHMARK(BM_AppendF64_RandomBits);
 
 void BM_AppendF64_StationValues(benchmark::State& state) {
-  const auto values = station_values(4096);
-  std::string out;
-  out.reserve(64);
-  std::size_t i = 0;
-  for (auto _ : state) {
-    out.clear();
-    append_f64(out, values[i++ & 4095]);
-    benchmark::DoNotOptimize(out.data());
-  }
-  state.SetItemsProcessed(state.iterations());
+  append_each<double>(state, station_values(4096), append_f64);
 }
 BENCHMARK(BM_AppendF64_StationValues);
 
 void BM_AppendF32_StationValues(benchmark::State& state) {
-  const auto doubles = station_values(4096);
-  std::vector<float> values(doubles.begin(), doubles.end());
-  std::string out;
-  out.reserve(64);
-  std::size_t i = 0;
-  for (auto _ : state) {
-    out.clear();
-    append_f32(out, values[i++ & 4095]);
-    benchmark::DoNotOptimize(out.data());
-  }
-  state.SetItemsProcessed(state.iterations());
+  append_each<float>(state, station_floats(4096), append_f32);
 }
 BENCHMARK(BM_AppendF32_StationValues);
 
 void BM_FormatF32_ReturnsString(benchmark::State& state) {
-  const auto doubles = station_values(4096);
-  std::vector<float> values(doubles.begin(), doubles.end());
+  const auto values = station_floats(4096);
   std::size_t i = 0;
   for (auto _ : state) {
     auto s = format_f32(values[i++ & 4095]);
