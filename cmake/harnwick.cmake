@@ -41,6 +41,8 @@ endfunction()
 #  - tests/*_bench.cpp         -> one Google Benchmark executable each (not run as tests)
 #  - tests/fuzz/NAME_fuzz.cpp  -> libFuzzer target NAME_fuzz with HARNWICK_FUZZ (clang); its corpus
 #                                 tests/fuzz/NAME_corpus/ is always replayed as an ordinary test
+#  Tests, benchmarks and fuzz targets may also sit one folder down (tests/FAMILY/..., one folder
+#  per family); their names must stay unique within the folder.
 function(harnwick_folder lib)
   cmake_parse_arguments(ARG "" "" "DEPS;TEST_DEPS" ${ARGN})
   if(NOT HARNWICK_TESTS)
@@ -58,7 +60,8 @@ function(harnwick_folder lib)
     set(support_lib ${lib}_testsupport)
   endif()
 
-  file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*_test.cpp)
+  file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*_test.cpp
+       ${CMAKE_CURRENT_SOURCE_DIR}/tests/*/*_test.cpp)
   foreach(t ${tests})
     get_filename_component(stem ${t} NAME_WE)
     set(labels unit)
@@ -68,17 +71,20 @@ function(harnwick_folder lib)
     harnwick_test(${lib}_${stem} SOURCES ${t} DEPS ${lib} ${support_lib} ${ARG_TEST_DEPS} LABELS ${labels})
   endforeach()
 
-  file(GLOB benches CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*_bench.cpp)
+  file(GLOB benches CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*_bench.cpp
+       ${CMAKE_CURRENT_SOURCE_DIR}/tests/*/*_bench.cpp)
   foreach(b ${benches})
     get_filename_component(stem ${b} NAME_WE)
     harnwick_benchmark(${lib}_${stem} SOURCES ${b} DEPS ${lib} ${support_lib} ${ARG_TEST_DEPS})
   endforeach()
 
-  file(GLOB fuzzers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/fuzz/*_fuzz.cpp)
+  file(GLOB fuzzers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/fuzz/*_fuzz.cpp
+       ${CMAKE_CURRENT_SOURCE_DIR}/tests/*/fuzz/*_fuzz.cpp)
   foreach(f ${fuzzers})
     get_filename_component(stem ${f} NAME_WE)
     string(REGEX REPLACE "_fuzz$" "" name ${stem})
-    set(corpus ${CMAKE_CURRENT_SOURCE_DIR}/tests/fuzz/${name}_corpus)
+    get_filename_component(fuzz_dir ${f} DIRECTORY)
+    set(corpus ${fuzz_dir}/${name}_corpus)
     if(HARNWICK_FUZZ)
       add_executable(${stem} ${f})
       target_compile_options(${stem} PRIVATE -fsanitize=fuzzer,address,undefined)
