@@ -15,6 +15,8 @@
 #include <string>
 #include <string_view>
 
+#include "radio_payloads.h"
+
 namespace harnwick::testing {
 
 class FakeCompanionRadio {
@@ -70,14 +72,8 @@ class FakeCompanionRadio {
     }
   }
 
-  // Sends one frame from the radio: '>', the length (16-bit little-endian), the payload.
+  // Sends one frame from the radio (radio_frame).
   void send_frame(std::string_view payload) { send_bytes(radio_frame(payload)); }
-
-  static std::string radio_frame(std::string_view payload) {
-    std::string f{'>', static_cast<char>(payload.size() & 0xFF), static_cast<char>(payload.size() >> 8)};
-    f.append(payload);
-    return f;
-  }
 
   // The payload of the next command frame from the client; none when nothing complete arrives
   // within `limit` or the client closed the connection. Fails the frame check by returning the

@@ -27,6 +27,13 @@ inline std::string le32(std::uint32_t v) {
   return s;
 }
 
+// One frame from the radio: '>', the payload's length (16-bit little-endian), the payload.
+inline std::string radio_frame(std::string_view payload) {
+  std::string f{'>', static_cast<char>(payload.size() & 0xFF), static_cast<char>(payload.size() >> 8)};
+  f.append(payload);
+  return f;
+}
+
 inline std::string prefix_bytes(const KeyPrefix& k) { return std::string(k.begin(), k.end()); }
 
 // Code 0x03: key prefix at 1, type at 33, 32-byte name at 100, last advert at 132 (136 bytes).
