@@ -257,6 +257,44 @@ TEST(MeshcoreClient, IPv6AddressIsShownInBrackets) {
       << *views.back().link_detail;
 }
 
+TEST(MeshcoreClient, StopEndsAConnectionAttemptThatHangs) {
+  // A listener that never accepts, its queue filled: further connection attempts get no answer.
+  FakeCompanionRadio radio;
+  std::vector<int> fillers;
+  for (int i = 0; i < 8; ++i) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(radio.port());
+    ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    fillers.push_back(fd);
+  }
+  {
+    // Make sure the queue is full: one more attempt stays unanswered.
+    const int probe = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(radio.port());
+    ::connect(probe, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    pollfd p{probe, POLLOUT, 0};
+    const int answered = ::poll(&p, 1, 300);
+    fillers.push_back(probe);
+    if (answered != 0) {
+      for (int fd : fillers) ::close(fd);
+      GTEST_SKIP() << "this system answers connections beyond the listen queue";
+    }
+  }
+  MeshcoreTiming timing = quick_timing();
+  timing.connect_timeout = std::chrono::hours(1);  // only the stop can end the attempt
+  ClientRun client(local_radio(radio, true), timing, 0);
+  ASSERT_TRUE(client.published.wait_for([](const MeshcoreView& v) { return v.link == LinkState::Connecting; }));
+  client.finish();
+  for (const auto& v : client.published.all()) EXPECT_EQ(v.link, LinkState::Connecting);
+  for (int fd : fillers) ::close(fd);
+}
+
 TEST(MeshcoreWorker, StartViewAndStop) {
   std::vector<MeshcoreView> none;
   auto idle = start_meshcore(std::nullopt, false, MeshcoreUpdateCallback([&](MeshcoreView v) { none.push_back(v); }));
