@@ -1,6 +1,7 @@
 #include "hotspot-link/meshcore/meshcore_client.h"
 
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include <condition_variable>
 #include <functional>
@@ -255,6 +256,29 @@ TEST(MeshcoreClient, IPv6AddressIsShownInBrackets) {
   ASSERT_TRUE(views.back().link_detail);
   EXPECT_EQ(views.back().link_detail->rfind("Cannot reach [::1]:" + std::to_string(port) + ": ", 0), 0u)
       << *views.back().link_detail;
+}
+
+TEST(MeshcoreClient, UnknownNameInANetworkWithoutOutsideReach) {
+  // The client runs on a thread of its own network namespace (no interface, so no look-up can
+  // leave the machine); the name is not among the local hosts.
+  Published published;
+  bool isolated = false;
+  std::thread isolated_thread([&] {
+    if (::unshare(CLONE_NEWNET) != 0) return;
+    isolated = true;
+    StopFlag stop{false};
+    WorkerClock clock{[] { return std::chrono::steady_clock::now(); },
+                      [](const StopFlag&, std::chrono::nanoseconds) { return false; }};
+    run_meshcore_client(MeshConfig{" radio.invalid ", 5000, true},
+                        make_shared_state<MeshState>(MeshState::initial(std::nullopt, false)), stop,
+                        published.callback(), quick_timing(), clock);
+  });
+  isolated_thread.join();
+  if (!isolated) GTEST_SKIP() << "no network namespace may be made here";
+  const auto views = published.all();
+  ASSERT_EQ(views.size(), 2u);
+  ASSERT_TRUE(views[1].link_detail);
+  EXPECT_EQ(views[1].link_detail->rfind("Cannot find radio.invalid", 0), 0u) << *views[1].link_detail;
 }
 
 TEST(MeshcoreClient, StopEndsAConnectionAttemptThatHangs) {
