@@ -123,7 +123,9 @@ void expect_startup(FakeCompanionRadio& radio, bool read_messages) {
   EXPECT_EQ(radio.next_command(), device_query_command());
   EXPECT_EQ(radio.next_command(), get_contacts_command());
   EXPECT_EQ(radio.next_command(), get_battery_command());
-  if (read_messages) EXPECT_EQ(radio.next_command(), sync_next_message_command());
+  if (read_messages) {
+    EXPECT_EQ(radio.next_command(), sync_next_message_command());
+  }
 }
 
 TEST(MeshcoreClient, StartupContactsAdvertAndMessagesWithReadingOn) {
