@@ -23,9 +23,7 @@ class FakeCompanionRadio {
  public:
   FakeCompanionRadio() {
     listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    sockaddr_in a = loopback(0);
     socklen_t len = sizeof a;
     if (listener_ < 0 || ::bind(listener_, reinterpret_cast<sockaddr*>(&a), len) != 0 ||
         ::listen(listener_, 4) != 0 || ::getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &len) != 0) {
@@ -50,6 +48,14 @@ class FakeCompanionRadio {
     client_ = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
     in_.clear();
     return client_ >= 0;
+  }
+
+  // Starts a connection to the radio without waiting for it; the caller closes the descriptor.
+  int start_connecting() const {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    const sockaddr_in a = loopback(port_);
+    ::connect(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a);
+    return fd;
   }
 
   // Further connection attempts are refused.
@@ -102,6 +108,14 @@ class FakeCompanionRadio {
   }
 
  private:
+  static sockaddr_in loopback(std::uint16_t port) {
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(port);
+    return a;
+  }
+
   int listener_ = -1;
   int client_ = -1;
   std::uint16_t port_ = 0;

@@ -287,23 +287,10 @@ TEST(MeshcoreClient, StopEndsAConnectionAttemptThatHangs) {
   // A listener that never accepts, its queue filled: further connection attempts get no answer.
   FakeCompanionRadio radio;
   std::vector<int> fillers;
-  for (int i = 0; i < 8; ++i) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    a.sin_port = htons(radio.port());
-    ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    fillers.push_back(fd);
-  }
+  for (int i = 0; i < 8; ++i) fillers.push_back(radio.start_connecting());
   {
     // Make sure the queue is full: one more attempt stays unanswered.
-    const int probe = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    a.sin_port = htons(radio.port());
-    ::connect(probe, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    const int probe = radio.start_connecting();
     pollfd p{probe, POLLOUT, 0};
     const int answered = ::poll(&p, 1, 300);
     fillers.push_back(probe);
