@@ -37,14 +37,21 @@ constexpr std::chrono::milliseconds kConnectSlice{25};
 
 std::string socket_address_text(const SocketAddress& address) {
   char text[INET6_ADDRSTRLEN] = {};
+  std::string out;
+  std::uint16_t port = 0;
   if (address.storage.ss_family == AF_INET6) {
     const auto* a = reinterpret_cast<const sockaddr_in6*>(&address.storage);
     ::inet_ntop(AF_INET6, &a->sin6_addr, text, sizeof text);
-    return "[" + std::string(text) + "]:" + std::to_string(ntohs(a->sin6_port));
+    out.append("[").append(text).append("]");
+    port = ntohs(a->sin6_port);
+  } else {
+    const auto* a = reinterpret_cast<const sockaddr_in*>(&address.storage);
+    ::inet_ntop(AF_INET, &a->sin_addr, text, sizeof text);
+    out.append(text);
+    port = ntohs(a->sin_port);
   }
-  const auto* a = reinterpret_cast<const sockaddr_in*>(&address.storage);
-  ::inet_ntop(AF_INET, &a->sin_addr, text, sizeof text);
-  return std::string(text) + ":" + std::to_string(ntohs(a->sin_port));
+  out.append(":").append(std::to_string(port));
+  return out;
 }
 
 Result<std::vector<SocketAddress>> resolve_tcp(const std::string& host, std::uint16_t port) {
