@@ -1,5 +1,6 @@
 #include "platform/tcp_socket.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -20,22 +21,38 @@ TEST(TcpSocket, NumericAddressesResolveAndPrintWithTheirPort) {
   EXPECT_EQ(socket_address_text(v6.value().front()), "[::1]:65535");
 }
 
-TEST(TcpSocket, RefusedConnectionCarriesTheSystemText) {
-  // A loopback port that was just released: nobody listens there.
-  int probe = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+// A loopback listener on a free port (listening or not); returns its descriptor and port.
+int loopback_socket(bool listening, std::uint16_t& port) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   sockaddr_in a{};
   a.sin_family = AF_INET;
   a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   socklen_t len = sizeof a;
-  ASSERT_EQ(::bind(probe, reinterpret_cast<sockaddr*>(&a), len), 0);
-  ASSERT_EQ(::getsockname(probe, reinterpret_cast<sockaddr*>(&a), &len), 0);
-  ::close(probe);
-  const auto address = resolve_tcp("127.0.0.1", ntohs(a.sin_port));
-  ASSERT_TRUE(address);
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&a), len) != 0 || (listening && ::listen(fd, 1) != 0) ||
+      ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  port = ntohs(a.sin_port);
+  return fd;
+}
+
+TEST(TcpSocket, ConnectsCloseOnExecOrGivesTheSystemText) {
   const std::atomic<bool> stop{false};
-  const auto connected = TcpSocket::connect(address.value().front(), std::chrono::seconds(5), &stop);
-  ASSERT_FALSE(connected);
-  EXPECT_EQ(connected.error(), "Connection refused");
+  std::uint16_t port = 0;
+  const int listener = loopback_socket(true, port);
+  ASSERT_GE(listener, 0);
+  auto connected = TcpSocket::connect(resolve_tcp("127.0.0.1", port).value().front(), std::chrono::seconds(5), &stop);
+  ASSERT_TRUE(connected) << connected.error();
+  EXPECT_NE(::fcntl(connected.value().fd(), F_GETFD) & FD_CLOEXEC, 0);
+  EXPECT_EQ(::fcntl(connected.value().fd(), F_GETFL) & O_NONBLOCK, 0);  // time-outs bound its calls
+  ::close(listener);
+
+  // A port that was just released: nobody listens there.
+  ::close(loopback_socket(false, port));
+  const auto refused = TcpSocket::connect(resolve_tcp("127.0.0.1", port).value().front(), std::chrono::seconds(5), &stop);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(), "Connection refused");
 }
 
 TEST(TcpSocket, ReceiveTellsDataTimeOutAndClose) {
