@@ -4,13 +4,26 @@
 import { useEffect, useRef, useState } from "preact/hooks";
 import { pageApi } from "../api";
 import { errorText, insideShell, type Unlisten } from "../bridge";
-import { demoState } from "../demo";
+import { demoKeySetup, demoState } from "../demo";
+import {
+  AboutDialog,
+  CallsignDialog,
+  Ftm400Dialog,
+  HotspotDialog,
+  InstallKeyDialog,
+  KeySetupScreen,
+  MeshcoreDialog,
+  QrzDialog,
+  RadioDialog,
+  UdpDialog,
+  openLink,
+} from "../dialogs";
 import { Rail } from "../frame/Rail";
 import { StatusBar } from "../frame/StatusBar";
 import { TopBar } from "../frame/TopBar";
 import { WarningStrip } from "../frame/WarningStrip";
 import { applyTheme, loadTheme, type Theme } from "../frame/theme";
-import { startUpdateSchedule } from "../frame/update";
+import { checkForUpdates, startUpdateSchedule } from "../frame/update";
 import { HotspotCard } from "../hotspot/HotspotCard";
 import {
   applyFtmUpdate,
@@ -24,12 +37,12 @@ import {
   stampState,
   type Stamps,
 } from "../state/merge";
+import { clearQrzCache } from "../qrz";
 import { NoHotspotsCard } from "../tiles/NoHotspotsCard";
 import { TileFrame } from "../tiles/TileFrame";
 import { TileGrid } from "../tiles/TileGrid";
 import { loadTileOrder, storeTileOrder, type TileItem } from "../tiles/order";
 import type { HotspotConfig, RadioConfig, StateView, UpdateInfo } from "../types";
-import { PendingDialog } from "./PendingDialog";
 
 export const REDRAW_MS = 250;
 const TALL_TILE = "17.2rem";
@@ -141,6 +154,10 @@ export function DashboardApp() {
   const inside = insideShell();
   const configOf = (id: string) => state.configs.find((c) => c.id === id);
 
+  const reload = () => {
+    if (inside) pageApi.getState().then(applyState, ignore);
+  };
+
   // Actions. Those without a dialog fail silently and leave the page as it was; a dialog's
   // own command hands its failure back to the dialog.
   const actions = {
@@ -180,9 +197,20 @@ export function DashboardApp() {
       inside ? pageApi.saveMeshcore(host, port, readMessages).then(applyState) : Promise.resolve(),
     saveFtm400: (port: string | null, baud: number | null): Promise<void> =>
       inside ? pageApi.saveFtm400(port, baud).then(applyState) : Promise.resolve(),
-    reload: () => {
-      if (inside) pageApi.getState().then(applyState, ignore);
-    },
+    reload,
+    // Every answer of save_qrz drops the page's QRZ answers and reloads the state.
+    saveQrz: (username: string, password: string) =>
+      pageApi.saveQrz(username, password).then((answer) => {
+        clearQrzCache();
+        reload();
+        return answer;
+      }),
+    // A key that went in changes the hotspots: the state is reloaded, also after the dialog closed.
+    installKeyWith: (id: string, password: string) =>
+      pageApi.installKey(id, password).then((result) => {
+        if (result.ok) reload();
+        return result;
+      }),
     manualKeys: () => setKeysOpen(true),
     installKey: (id: string) => {
       const c = configOf(id);
@@ -272,25 +300,70 @@ export function DashboardApp() {
         </div>
         <StatusBar hotspots={state.hotspots} settingsPath={state.settingsPath} onResetLayout={() => setTileOrder([])} />
       </div>
-      {aboutOpen && <PendingDialog title="About" onClose={() => setAboutOpen(false)} />}
-      {radioDialog !== undefined && (
-        <PendingDialog title={radioDialog ? "Edit radio" : "Add radio"} onClose={() => setRadioDialog(undefined)} />
-      )}
-      {hotspotDialog !== undefined && (
-        <PendingDialog
-          title={hotspotDialog ? "Edit hotspot" : "Add hotspot"}
-          onClose={() => setHotspotDialog(undefined)}
+      {aboutOpen && (
+        <AboutDialog
+          version={state.version}
+          update={updateInfo}
+          onUpdate={setUpdateInfo}
+          check={checkForUpdates}
+          openLink={openLink}
+          onClose={() => setAboutOpen(false)}
         />
       )}
-      {installKeyFor !== undefined && (
-        <PendingDialog title={`Install key on ${installKeyFor.name}`} onClose={() => setInstallKeyFor(undefined)} />
+      {radioDialog !== undefined && (
+        <RadioDialog stored={radioDialog} onSave={actions.saveRadio} onClose={() => setRadioDialog(undefined)} />
       )}
-      {callsignOpen && <PendingDialog title="Your callsign" onClose={() => setCallsignOpen(false)} />}
-      {udpOpen && <PendingDialog title="UDP decodes" onClose={() => setUdpOpen(false)} />}
-      {meshOpen && <PendingDialog title="MeshCore" onClose={() => setMeshOpen(false)} />}
-      {ftmOpen && <PendingDialog title="FTM-400" onClose={() => setFtmOpen(false)} />}
-      {qrzOpen && <PendingDialog title="QRZ lookup" onClose={() => setQrzOpen(false)} />}
-      {keysOpen && <PendingDialog title="SSH key setup" onClose={() => setKeysOpen(false)} />}
+      {hotspotDialog !== undefined && (
+        <HotspotDialog stored={hotspotDialog} onSave={actions.saveHotspot} onClose={() => setHotspotDialog(undefined)} />
+      )}
+      {installKeyFor !== undefined && (
+        <InstallKeyDialog
+          hotspot={installKeyFor}
+          onInstall={actions.installKeyWith}
+          onManual={() => {
+            setInstallKeyFor(undefined);
+            setKeysOpen(true);
+          }}
+          onClose={() => setInstallKeyFor(undefined)}
+        />
+      )}
+      {callsignOpen && (
+        <CallsignDialog call={state.callsign} onSave={actions.saveCallsign} onClose={() => setCallsignOpen(false)} />
+      )}
+      {udpOpen && (
+        <UdpDialog
+          host={state.udp.host}
+          port={state.udp.port}
+          onSave={actions.saveUdp}
+          onClose={() => setUdpOpen(false)}
+        />
+      )}
+      {meshOpen && (
+        <MeshcoreDialog
+          host={state.meshcore.host}
+          port={state.meshcore.port}
+          readMessages={state.meshcore.configured ? state.meshcore.readsMessages : true}
+          onSave={actions.saveMeshcore}
+          onClose={() => setMeshOpen(false)}
+        />
+      )}
+      {ftmOpen && (
+        <Ftm400Dialog
+          port={state.ftm400.port}
+          baud={state.ftm400.baud}
+          listPorts={inside ? pageApi.listSerialPorts : () => Promise.resolve([])}
+          onSave={actions.saveFtm400}
+          onClose={() => setFtmOpen(false)}
+        />
+      )}
+      {qrzOpen && <QrzDialog user={state.qrzUser} onSave={actions.saveQrz} onClose={() => setQrzOpen(false)} />}
+      {keysOpen && (
+        <KeySetupScreen
+          loadKey={inside ? pageApi.setupKey : () => Promise.resolve(demoKeySetup())}
+          onRetry={actions.reconnect}
+          onClose={() => setKeysOpen(false)}
+        />
+      )}
     </>
   );
 }

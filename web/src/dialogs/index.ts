@@ -1,0 +1,12 @@
+export { Modal, Overlay } from "./Modal";
+export { HotspotDialog } from "./HotspotDialog";
+export { RadioDialog } from "./RadioDialog";
+export { UdpDialog } from "./UdpDialog";
+export { MeshcoreDialog } from "./MeshcoreDialog";
+export { Ftm400Dialog } from "./Ftm400Dialog";
+export { QrzDialog } from "./QrzDialog";
+export { CallsignDialog } from "./CallsignDialog";
+export { InstallKeyDialog } from "./InstallKeyDialog";
+export { KeySetupScreen, CopyBlock, CopyButton } from "./KeySetupScreen";
+export { AboutDialog } from "./AboutDialog";
+export { openLink } from "./openLink";

@@ -1,0 +1,425 @@
+// The dialogs against a stand-in for the desktop shell's bridge: the exact commands and
+// argument keys they send, refusals shown inside them, busy states, keyboard use, and texts
+// from the back end shown as text.
+
+import { after, before, describe, test } from "node:test";
+import assert from "node:assert/strict";
+import { fakeBridgeScript, openBrowser, settle, startServer } from "./harness.mjs";
+import { hotspotView, stateView } from "./fixtures.mjs";
+
+let server;
+before(async () => {
+  server = await startServer();
+});
+after(async () => {
+  await server?.close();
+});
+
+/** A fresh browser with the fake bridge, on the page after get_state answered with `state`. */
+async function withDialogs(state, fn) {
+  const b = await openBrowser({ width: 1600, height: 900 });
+  const errors = [];
+  b.page.on("pageerror", (e) => errors.push(String(e)));
+  try {
+    await b.context.addInitScript(fakeBridgeScript);
+    await b.context.grantPermissions(["clipboard-read", "clipboard-write"], { origin: server.url.slice(0, -1) });
+    await b.page.goto(server.url);
+    await settle(b.page, "get_state", true, state);
+    await b.page.locator("[data-tile]").first().waitFor();
+    await fn(b.page);
+    assert.equal(await b.page.evaluate(() => window.__pwned), undefined, "markup ran");
+    assert.deepEqual(errors, [], "the page threw");
+    assert.deepEqual(b.outside, [], "requests beyond the loopback server");
+  } finally {
+    await b.close();
+  }
+}
+
+const calls = (page) => page.evaluate(() => window.__fake.calls);
+const lastCall = async (page) => (await calls(page)).at(-1);
+const callsNamed = async (page, name) => (await calls(page)).filter((c) => c.name === name);
+const waitPending = (page, name) =>
+  page.waitForFunction((n) => window.__fake.pending.some((p) => p.name === n), name);
+const focusedInside = (page, label) =>
+  page.evaluate((l) => !!document.activeElement?.closest(`[role="dialog"][aria-label="${l}"]`), label);
+const focusedLabel = (page) =>
+  page.evaluate(() => document.activeElement?.getAttribute("aria-label") ?? document.activeElement?.textContent);
+const EVIL = '<img src=x onerror="window.__pwned=1">';
+
+describe("the dialog frame", () => {
+  test("focus starts in the first field and Tab and Shift+Tab stay inside the dialog", async () => {
+    await withDialogs(stateView(), async (page) => {
+      await page.getByRole("button", { name: "Add Pi" }).click();
+      const dialog = page.getByRole("dialog", { name: "Add hotspot" });
+      await dialog.waitFor();
+      assert.equal(await dialog.getAttribute("aria-modal"), "true");
+      // Name is focused; Tab walks Address, User, Port, Cancel, Save, ✕ and back round.
+      assert.equal(await page.evaluate(() => document.activeElement?.tagName), "INPUT");
+      const seen = [];
+      for (let i = 0; i < 9; i++) {
+        await page.keyboard.press("Tab");
+        assert.equal(await focusedInside(page, "Add hotspot"), true, `Tab ${i + 1} left the dialog`);
+        seen.push(await focusedLabel(page));
+      }
+      assert.ok(seen.includes("Close"));
+      assert.ok(seen.includes("Cancel"));
+      await page.getByLabel("Close").focus();
+      await page.keyboard.press("Shift+Tab");
+      assert.equal(await focusedLabel(page), "Save hotspot");
+      // From the first control, Shift+Tab goes round to the last.
+      await dialog.locator("input").first().focus();
+      for (let i = 0; i < 12; i++) {
+        await page.keyboard.press("Shift+Tab");
+        assert.equal(await focusedInside(page, "Add hotspot"), true, `Shift+Tab ${i + 1} left the dialog`);
+      }
+    });
+  });
+
+  test("Escape, ✕ and a press on the dark area close; a press inside or a drag out of a field does not", async () => {
+    await withDialogs(stateView(), async (page) => {
+      const dialog = page.getByRole("dialog", { name: "Add hotspot" });
+      const open = async () => {
+        await page.getByRole("button", { name: "Add Pi" }).click();
+        await dialog.waitFor();
+      };
+      await open();
+      await page.keyboard.type("Typed name");
+      await page.keyboard.press("Escape");
+      await dialog.waitFor({ state: "detached" });
+
+      await open();
+      assert.equal(await dialog.locator("input").first().inputValue(), "", "reopening starts again");
+      await dialog.getByRole("button", { name: "Close" }).click();
+      await dialog.waitFor({ state: "detached" });
+
+      await open();
+      await page.keyboard.type("Keep me");
+      const field = await dialog.locator("input").first().boundingBox();
+      const card = await dialog.locator(".dlg-card").boundingBox();
+      // Selecting text in the field and letting go over the overlay keeps the dialog.
+      await page.mouse.move(field.x + field.width - 4, field.y + field.height / 2);
+      await page.mouse.down();
+      await page.mouse.move(card.x - 40, card.y + card.height / 2, { steps: 5 });
+      await page.mouse.up();
+      assert.equal(await dialog.count(), 1);
+      assert.equal(await dialog.locator("input").first().inputValue(), "Keep me");
+      // A press that starts on the overlay and ends inside the card keeps it too.
+      await page.mouse.move(card.x - 40, card.y + 10);
+      await page.mouse.down();
+      await page.mouse.move(card.x + 40, card.y + 40, { steps: 3 });
+      await page.mouse.up();
+      assert.equal(await dialog.count(), 1);
+      // A click inside the card's empty space keeps it.
+      await page.mouse.click(card.x + card.width / 2, card.y + 8);
+      assert.equal(await dialog.count(), 1);
+      await page.mouse.click(card.x - 40, card.y + card.height / 2);
+      await dialog.waitFor({ state: "detached" });
+      assert.equal((await callsNamed(page, "save_hotspot")).length, 0);
+    });
+  });
+});
+
+describe("hotspot dialog", () => {
+  test("a new hotspot: port checked on the page, refusal kept in the dialog, one save at a time", async () => {
+    await withDialogs(stateView(), async (page) => {
+      await page.getByRole("button", { name: "Add Pi" }).click();
+      const dialog = page.getByRole("dialog", { name: "Add hotspot" });
+      const fields = dialog.locator("input");
+      assert.equal(await fields.nth(2).inputValue(), "pi-star");
+      await fields.nth(0).fill("  Pi YSF ");
+      await fields.nth(1).fill(" 10.0.0.9 ");
+      for (const bad of ["0", "70000", "22x"]) {
+        await fields.nth(3).fill(bad);
+        await fields.nth(3).press("Enter");
+        await dialog.getByText("The port must be a number from 1 to 65535, or left empty for the usual 22.").waitFor();
+      }
+      assert.equal((await callsNamed(page, "save_hotspot")).length, 0, "the page's own check sends nothing");
+
+      await fields.nth(3).fill(" 2222 ");
+      await fields.nth(3).press("Enter");
+      await waitPending(page, "save_hotspot");
+      assert.deepEqual(await lastCall(page), {
+        name: "save_hotspot",
+        args: { hotspot: { id: "", name: "Pi YSF", host: "10.0.0.9", user: "pi-star", port: 2222, enabled: true } },
+      });
+      const save = dialog.getByRole("button", { name: "Saving…" });
+      assert.equal(await save.isDisabled(), true);
+      await save.click({ force: true });
+      await fields.nth(0).press("Enter");
+      assert.equal((await callsNamed(page, "save_hotspot")).length, 1, "a second press sends nothing");
+
+      await settle(page, "save_hotspot", false, `Give the hotspot a name. ${EVIL}`);
+      await dialog.getByText(`Give the hotspot a name. ${EVIL}`).waitFor();
+      assert.equal(await fields.nth(0).inputValue(), "  Pi YSF ");
+      assert.equal(await fields.nth(3).inputValue(), " 2222 ");
+      assert.equal(await dialog.getByRole("button", { name: "Save hotspot" }).isDisabled(), false);
+
+      await fields.nth(3).fill("");
+      await dialog.getByRole("button", { name: "Save hotspot" }).click();
+      await waitPending(page, "save_hotspot");
+      assert.equal((await lastCall(page)).args.hotspot.port, null);
+      const next = stateView({ hotspots: [hotspotView("dmr"), hotspotView("pi-ysf", { name: "Pi YSF" })] });
+      await settle(page, "save_hotspot", true, next);
+      await dialog.waitFor({ state: "detached" });
+      await page.locator('[data-tile="hs:pi-ysf"]').waitFor();
+    });
+  });
+
+  test("editing keeps the stored id and enabled flag", async () => {
+    const state = stateView();
+    state.configs[0] = { ...state.configs[0], port: 2200, enabled: false };
+    await withDialogs(state, async (page) => {
+      await page.locator('[data-tile="hs:dmr"]').getByRole("button", { name: "Hotspot menu" }).click();
+      await page.getByRole("button", { name: "Edit" }).click();
+      const dialog = page.getByRole("dialog", { name: "Edit hotspot" });
+      const fields = dialog.locator("input");
+      assert.equal(await fields.nth(3).inputValue(), "2200");
+      await fields.nth(0).fill("Renamed");
+      await dialog.getByRole("button", { name: "Save hotspot" }).click();
+      await waitPending(page, "save_hotspot");
+      assert.deepEqual((await lastCall(page)).args, {
+        hotspot: { id: "dmr", name: "Renamed", host: "10.0.0.2", user: "pi-star", port: 2200, enabled: false },
+      });
+      // Closing while the save runs does not cancel it: its state still arrives.
+      await page.keyboard.press("Escape");
+      await dialog.waitFor({ state: "detached" });
+      await settle(page, "save_hotspot", true, stateView({ hotspots: [hotspotView("dmr", { name: "Renamed" })] }));
+      await page.locator('[data-tile="hs:dmr"]').getByText("Renamed").waitFor();
+    });
+  });
+});
+
+describe("QRZ dialog", () => {
+  test("save and test: refusal, then the answer's message, the password emptied and the state reloaded", async () => {
+    await withDialogs(stateView(), async (page) => {
+      await page.getByRole("button", { name: "QRZ" }).click();
+      const dialog = page.getByRole("dialog", { name: "QRZ lookup" });
+      const user = dialog.getByLabel("QRZ user name");
+      const password = dialog.getByLabel("QRZ password");
+      assert.equal(await password.getAttribute("placeholder"), "Password");
+      assert.equal(await password.getAttribute("type"), "password");
+      const submit = dialog.getByRole("button", { name: "Save and test" });
+      await user.fill("   ");
+      assert.equal(await submit.isDisabled(), true);
+      assert.equal(await dialog.getByRole("button", { name: "Remove login" }).count(), 0);
+
+      await user.fill("g4abc");
+      await user.press("Enter");
+      await waitPending(page, "save_qrz");
+      assert.deepEqual(await lastCall(page), { name: "save_qrz", args: { username: "g4abc", password: "" } });
+      await dialog.getByRole("button", { name: "Checking…" }).waitFor();
+      await settle(page, "save_qrz", false, "Enter the QRZ password.");
+      await dialog.getByText("Enter the QRZ password.").waitFor();
+
+      await password.fill("s3cret");
+      await submit.click();
+      await waitPending(page, "save_qrz");
+      assert.deepEqual((await lastCall(page)).args, { username: "g4abc", password: "s3cret" });
+      await settle(page, "save_qrz", true, { status: "badLogin", message: `Username/password incorrect ${EVIL}` });
+      await dialog.getByText(`Saved, but QRZ says: Username/password incorrect ${EVIL}`).waitFor();
+      assert.equal(await password.inputValue(), "");
+      // The opener reloads the state; the saved user shows "Remove login" and the keep placeholder.
+      await settle(page, "get_state", true, stateView({ qrzUser: "g4abc" }));
+      await dialog.getByRole("button", { name: "Remove login" }).waitFor();
+      assert.equal(await password.getAttribute("placeholder"), "Password (leave empty to keep the saved one)");
+      assert.ok(!JSON.stringify(await page.evaluate(() => ({ ...localStorage }))).includes("s3cret"));
+    });
+  });
+
+  test("Remove login after Save and test ends with the removal, not the save's answer", async () => {
+    await withDialogs(stateView({ qrzUser: "G4ABC" }), async (page) => {
+      await page.getByRole("button", { name: "QRZ" }).click();
+      const dialog = page.getByRole("dialog", { name: "QRZ lookup" });
+      const user = dialog.getByLabel("QRZ user name");
+      assert.equal(await user.inputValue(), "G4ABC");
+      await dialog.getByLabel("QRZ password").fill("pw");
+      await dialog.getByRole("button", { name: "Save and test" }).click();
+      await waitPending(page, "save_qrz");
+      await dialog.getByRole("button", { name: "Remove login" }).click();
+      assert.equal(await user.inputValue(), "");
+      assert.equal(await dialog.getByLabel("QRZ password").inputValue(), "");
+      // The removal waits for the running save.
+      assert.equal((await callsNamed(page, "save_qrz")).length, 1);
+      await settle(page, "save_qrz", true, { status: "ok", info: null, note: null });
+      await page.waitForFunction(() => window.__fake.calls.filter((c) => c.name === "save_qrz").length === 2);
+      assert.deepEqual(await lastCall(page), { name: "save_qrz", args: { username: "", password: "" } });
+      assert.equal(await dialog.getByText("Saved. QRZ accepted the login.").count(), 0);
+      await settle(page, "save_qrz", true, { status: "notConfigured" });
+      await dialog.getByText("QRZ login removed.").waitFor();
+      await settle(page, "get_state", true, stateView({ qrzUser: "G4ABC" }));
+      await settle(page, "get_state", true, stateView({ qrzUser: null }));
+      await dialog.getByRole("button", { name: "Remove login" }).waitFor({ state: "detached" });
+      assert.equal(await dialog.getByText("Saved. QRZ accepted the login.").count(), 0);
+    });
+  });
+});
+
+describe("callsign dialog", () => {
+  test("typed in capitals, refusal shown, saved and removed", async () => {
+    await withDialogs(stateView(), async (page) => {
+      await page.getByTitle("Set your callsign").click();
+      const dialog = page.getByRole("dialog", { name: "Your callsign" });
+      const field = dialog.getByLabel("Your callsign");
+      assert.equal(await dialog.getByRole("button", { name: "Remove" }).count(), 0);
+      assert.equal(await dialog.getByRole("button", { name: "Save" }).isDisabled(), true);
+      await page.keyboard.type("g4 abc");
+      assert.equal(await field.inputValue(), "G4 ABC");
+      await page.keyboard.press("Enter");
+      await waitPending(page, "save_callsign");
+      assert.deepEqual(await lastCall(page), { name: "save_callsign", args: { call: "G4 ABC" } });
+      assert.equal(await dialog.getByRole("button", { name: "Save" }).isDisabled(), true);
+      await settle(page, "save_callsign", false, "That does not look like a callsign (letters and numbers, such as GM4QXZ).");
+      await dialog.getByText("That does not look like a callsign (letters and numbers, such as GM4QXZ).").waitFor();
+      assert.equal(await field.inputValue(), "G4 ABC");
+      await field.fill(" g4abc ");
+      assert.equal(await field.inputValue(), " G4ABC ");
+      await field.press("Enter");
+      await waitPending(page, "save_callsign");
+      assert.deepEqual((await lastCall(page)).args, { call: " G4ABC " });
+      await settle(page, "save_callsign", true, stateView({ callsign: "G4ABC" }));
+      await dialog.waitFor({ state: "detached" });
+
+      await page.getByTitle("Your callsign (click to change)").click();
+      await dialog.getByRole("button", { name: "Remove" }).click();
+      await waitPending(page, "save_callsign");
+      assert.deepEqual((await lastCall(page)).args, { call: "" });
+      await settle(page, "save_callsign", true, stateView());
+      await dialog.waitFor({ state: "detached" });
+      await page.getByTitle("Set your callsign").waitFor();
+    });
+  });
+});
+
+describe("key dialogs", () => {
+  const refused = () => stateView({ hotspots: [hotspotView("dmr", { link: "offline", authFailed: true })] });
+
+  test("install with a wrong password, then with the right one; the password never comes back", async () => {
+    await withDialogs(refused(), async (page) => {
+      await page.getByRole("button", { name: "Install key" }).click();
+      const dialog = page.getByRole("dialog", { name: "Install key on Pi dmr" });
+      await dialog.getByText("pi-star@10.0.0.2").waitFor();
+      const password = dialog.getByLabel("Pi password");
+      const submit = dialog.getByRole("button", { name: "Install key" });
+      assert.equal(await submit.isDisabled(), true);
+      await password.fill("wrong");
+      await password.press("Enter");
+      await waitPending(page, "install_key");
+      assert.deepEqual(await lastCall(page), { name: "install_key", args: { id: "dmr", password: "wrong" } });
+      const busy = dialog.getByRole("button", { name: "Installing…" });
+      assert.equal(await busy.isDisabled(), true);
+      await busy.click({ force: true });
+      assert.equal((await callsNamed(page, "install_key")).length, 1);
+      await settle(page, "install_key", true, { ok: false, keyLoginWorks: false, message: `The Pi refused the password. ${EVIL}` });
+      await dialog.getByText(`The Pi refused the password. ${EVIL}`).waitFor();
+      assert.equal(await password.inputValue(), "");
+      assert.equal((await callsNamed(page, "get_state")).length, 1, "no reload after a failure");
+
+      await password.fill("right");
+      await submit.click();
+      await settle(page, "install_key", false, "That hotspot is not in the list any more.");
+      await dialog.getByText("That hotspot is not in the list any more.").waitFor();
+      assert.equal(await password.inputValue(), "right");
+
+      await submit.click();
+      await settle(page, "install_key", true, { ok: true, keyLoginWorks: true, message: "Key installed. Key login works." });
+      const done = dialog.getByText("Key installed. Key login works.");
+      await done.waitFor();
+      assert.equal(await done.getAttribute("data-tone"), "ok");
+      await settle(page, "get_state", true, stateView());
+      await dialog.getByRole("button", { name: "Done" }).click();
+      await dialog.waitFor({ state: "detached" });
+    });
+  });
+
+  test("the manual screen: commands as text, copy buttons, no Escape, Reconnect now", async () => {
+    await withDialogs(refused(), async (page) => {
+      await page.getByRole("button", { name: "Install key" }).click();
+      await page.getByRole("button", { name: "Show manual steps" }).click();
+      const screen = page.getByRole("dialog", { name: "SSH key setup" });
+      await screen.getByText("Creating the key…").waitFor();
+      assert.equal(await page.getByRole("dialog").count(), 1, "the install dialog closed");
+      await waitPending(page, "setup_key");
+      const pub = `ssh-ed25519 AAAA ${EVIL}`;
+      await settle(page, "setup_key", true, {
+        key: { privatePath: "/root/.ssh/zav_harnwick", publicPath: "/root/.ssh/zav_harnwick.pub", publicKey: pub, created: false },
+        piCommands: `rpi-rw\necho '${pub}' >> ~/.ssh/authorized_keys\nrpi-ro`,
+        testCommands: ["ssh -i /root/.ssh/zav_harnwick pi-star@10.0.0.2 echo connected", `ssh pi-star@${EVIL} echo connected`],
+      });
+      await screen.getByText("Using your existing key at").waitFor();
+      const blocks = screen.locator("[data-copy-block]");
+      assert.deepEqual(await blocks.evaluateAll((b) => b.map((x) => x.getAttribute("data-copy-block"))), [
+        "Paste on the Pi",
+        "Run in PowerShell",
+        "Run in PowerShell",
+      ]);
+      assert.equal(await blocks.nth(0).locator("pre").textContent(), `rpi-rw\necho '${pub}' >> ~/.ssh/authorized_keys\nrpi-ro`);
+      await blocks.nth(2).getByRole("button", { name: "Copy" }).click();
+      await blocks.nth(2).getByRole("button", { name: "Copied" }).waitFor();
+      assert.equal(await page.evaluate(() => navigator.clipboard.readText()), `ssh pi-star@${EVIL} echo connected`);
+      assert.equal(await blocks.nth(0).getByRole("button", { name: "Copy" }).count(), 1);
+      await blocks.nth(2).getByRole("button", { name: "Copy" }).waitFor({ timeout: 10000 });
+
+      await page.keyboard.press("Escape");
+      assert.equal(await screen.count(), 1, "Escape leaves the screen open");
+      await screen.getByRole("button", { name: "Reconnect now" }).click();
+      await screen.waitFor({ state: "detached" });
+      assert.deepEqual(await lastCall(page), { name: "retry_now", args: {} });
+    });
+  });
+
+  test("a refused key set-up shows its text only", async () => {
+    await withDialogs(stateView(), async (page) => {
+      await page.getByRole("button", { name: "SSH key" }).click();
+      const screen = page.getByRole("dialog", { name: "SSH key setup" });
+      await settle(page, "setup_key", false, `Could not create the key: ${EVIL}`);
+      await screen.getByText(`Could not create the key: ${EVIL}`).waitFor();
+      assert.equal(await screen.getByRole("button", { name: "Reconnect now" }).count(), 0);
+      await screen.getByRole("button", { name: "Close" }).click();
+      await screen.waitFor({ state: "detached" });
+    });
+  });
+});
+
+describe("About", () => {
+  test("checks on open, offers the download link and shows a refused link", async () => {
+    await withDialogs(stateView(), async (page) => {
+      await page.getByRole("button", { name: "About" }).click();
+      const dialog = page.getByRole("dialog", { name: "About" });
+      await dialog.getByText("build 0.0.24").waitFor();
+      await dialog.getByText(/^Checking .+…$/).waitFor();
+      assert.equal(await dialog.getByRole("button", { name: "Check now" }).isDisabled(), true);
+      await settle(page, "check_update", true, {
+        current: "0.0.24",
+        latest: "0.0.25",
+        available: true,
+        url: "https://harnwick.example.org/download",
+        notes: `Fixes ${EVIL}`,
+      });
+      await dialog.getByText("Build 0.0.25 is available").waitFor();
+      await dialog.getByText(`Fixes ${EVIL}`).waitFor();
+      // The page's notice follows at once.
+      await page.getByText("Update available 0.0.25").waitFor();
+      await dialog.getByRole("button", { name: "Open the download page" }).click();
+      await waitPending(page, "open_url");
+      assert.deepEqual(await lastCall(page), { name: "open_url", args: { url: "https://harnwick.example.org/download" } });
+      await settle(page, "open_url", false, "That link is not allowed.");
+      await dialog.getByText("That link is not allowed.").waitFor();
+
+      await dialog.getByRole("button", { name: "Check now" }).click();
+      await settle(page, "check_update", false, "Could not reach the website.");
+      await dialog.getByText("Could not reach the website.").waitFor();
+      assert.equal(await dialog.getByText("Build 0.0.25 is available").count(), 0, "a failed check shows only its error");
+      await page.keyboard.press("Escape");
+      await dialog.waitFor({ state: "detached" });
+
+      // Opened again with update information: no new check; "Check now" then says up to date.
+      const before = (await callsNamed(page, "check_update")).length;
+      await page.getByRole("button", { name: "About" }).click();
+      await dialog.getByText("Build 0.0.25 is available").waitFor();
+      assert.equal((await callsNamed(page, "check_update")).length, before);
+      await dialog.getByRole("button", { name: "Check now" }).click();
+      await settle(page, "check_update", true, { current: "0.0.25", latest: "0.0.25", available: false, url: null, notes: null });
+      await dialog.getByText("You have the latest build (0.0.25).").waitFor();
+    });
+  });
+});
