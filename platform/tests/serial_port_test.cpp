@@ -1,7 +1,6 @@
 #include "platform/serial_port.h"
 
 #include <fcntl.h>
-#include <pty.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -12,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "pseudo_terminal.h"
 #include "test_files.h"
 
 namespace harnwick {
@@ -19,26 +19,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using Status = SerialPort::ReadStatus;
-
-// A pseudo-terminal whose slave end is opened by name, as a real port would be; the test writes
-// into the master end.
-struct Pty {
-  Pty() {
-    int slave = -1;
-    char name[256] = {};
-    if (::openpty(&master, &slave, name, nullptr, nullptr) != 0) return;
-    ::close(slave);
-    slave_name = name;
-  }
-  ~Pty() { close_master(); }
-  void write(const std::string& bytes) const { ASSERT_EQ(::write(master, bytes.data(), bytes.size()), ssize_t(bytes.size())); }
-  void close_master() {
-    if (master >= 0) ::close(master);
-    master = -1;
-  }
-  int master = -1;
-  std::string slave_name;
-};
 
 std::unique_ptr<SerialPort> open_port(const std::string& name, std::uint32_t baud = 9600) {
   auto r = SerialPort::open(name, baud);
@@ -54,12 +34,11 @@ std::string read_text(SerialPort& port, Status expected = Status::data) {
 }
 
 TEST(SerialPort, OpensAPseudoTerminalRawEightNoneOneAtTheGivenSpeed) {
-  Pty pty;
-  ASSERT_FALSE(pty.slave_name.empty());
-  auto port = open_port(pty.slave_name, 4800);
+  PseudoTerminal pty;
+  auto port = open_port(pty.slave_name(), 4800);
   ASSERT_TRUE(port);
   termios tio{};
-  ASSERT_EQ(::tcgetattr(pty.master, &tio), 0);
+  ASSERT_EQ(::tcgetattr(pty.master_fd(), &tio), 0);
   EXPECT_EQ(::cfgetispeed(&tio), speed_t(B4800));
   EXPECT_EQ(tio.c_cflag & CSIZE, tcflag_t(CS8));
   EXPECT_EQ(tio.c_cflag & (PARENB | CSTOPB | CRTSCTS), tcflag_t(0));
@@ -69,10 +48,10 @@ TEST(SerialPort, OpensAPseudoTerminalRawEightNoneOneAtTheGivenSpeed) {
 }
 
 TEST(SerialPort, ReadsBytesAsTheyComeAndSilenceIsATimeOutNotAClose) {
-  Pty pty;
-  auto port = open_port(pty.slave_name);
+  PseudoTerminal pty;
+  auto port = open_port(pty.slave_name());
   ASSERT_TRUE(port);
-  pty.write("$GPGGA,1\r\n");
+  ASSERT_TRUE(pty.write("$GPGGA,1\r\n"));
   EXPECT_EQ(read_text(*port), "$GPGGA,1\r\n");  // raw: CR kept, nothing translated
 
   char buf[16];
@@ -80,23 +59,23 @@ TEST(SerialPort, ReadsBytesAsTheyComeAndSilenceIsATimeOutNotAClose) {
   EXPECT_EQ(quiet.status, Status::timeout);
   EXPECT_EQ(quiet.bytes, 0u);
 
-  pty.write("more");
+  ASSERT_TRUE(pty.write("more"));
   EXPECT_EQ(read_text(*port), "more");
 }
 
 TEST(SerialPort, AHangUpIsAClosedPortAfterTheLastBytes) {
-  Pty pty;
-  auto port = open_port(pty.slave_name);
+  PseudoTerminal pty;
+  auto port = open_port(pty.slave_name());
   ASSERT_TRUE(port);
-  pty.write("tail");
+  ASSERT_TRUE(pty.write("tail"));
   EXPECT_EQ(read_text(*port), "tail");
-  pty.close_master();
+  pty.hang_up();
   EXPECT_EQ(read_text(*port, Status::closed), "");
 }
 
 TEST(SerialPort, ACancelEndsAWaitingRead) {
-  Pty pty;
-  auto port = open_port(pty.slave_name);
+  PseudoTerminal pty;
+  auto port = open_port(pty.slave_name());
   ASSERT_TRUE(port);
   std::atomic<bool> cancel{false};
   std::thread canceller([&] {
