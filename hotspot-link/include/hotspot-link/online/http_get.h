@@ -1,0 +1,67 @@
+// HTTPS GET requests to the online services (QRZ's XML service and the vendor's web site).
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "common/result.h"
+
+namespace harnwick {
+
+// The one operation through which the program makes an HTTP request: the body of the answer as
+// text, or the sentence for the operator. Implementations keep no state between calls, so one
+// object may serve any number of threads at once.
+class HttpGet {
+ public:
+  virtual ~HttpGet() = default;
+  // One GET of `url`. Never throws; every failure comes back as an Error.
+  virtual Result<std::string> get(std::string_view url) const = 0;
+};
+
+// Every request: its own connection, an 8 s deadline for the whole exchange, at most 5
+// redirects (only to https), certificates and host names checked against the system's CA store,
+// a body of at most 10 MiB read as UTF-8 with invalid sequences replaced. No failure text ever
+// holds a request URL (the QRZ login carries its password in the query).
+inline constexpr std::size_t kMaxHttpBody = 10485760;
+
+// Tests only: trust the certificates signed by the CA in this PEM file instead of the system's
+// store. The program never passes one.
+struct HttpsTestTrust {
+  std::filesystem::path ca_file;
+};
+
+// QRZ's XML service. User-Agent "Harnwick". Failures: "Could not reach QRZ: {error}",
+// "QRZ answered HTTP {status}", or the read error's text alone.
+class QrzHttpGet final : public HttpGet {
+ public:
+  QrzHttpGet() = default;
+  explicit QrzHttpGet(HttpsTestTrust trust) : trust_(std::move(trust)) {}
+  Result<std::string> get(std::string_view url) const override;
+
+ private:
+  std::optional<HttpsTestTrust> trust_;
+};
+
+// The vendor's web site. User-Agent "Harnwick/0.0.24". Failures: "Could not reach the website:
+// {error}", "The website answered HTTP {status}", or the read error's text alone.
+class WebsiteHttpGet final : public HttpGet {
+ public:
+  WebsiteHttpGet() = default;
+  explicit WebsiteHttpGet(HttpsTestTrust trust) : trust_(std::move(trust)) {}
+  Result<std::string> get(std::string_view url) const override;
+
+ private:
+  std::optional<HttpsTestTrust> trust_;
+};
+
+// The program's two fetchers (stateless, shared by every thread).
+const HttpGet& qrz_http_get();
+const HttpGet& website_http_get();
+
+// Initialises the HTTP library once for the whole process. Call it in main before any thread
+// starts; the fetchers also call it (once) themselves. Thread-safe.
+void http_global_init();
+
+}  // namespace harnwick
