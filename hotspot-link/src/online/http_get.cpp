@@ -89,15 +89,15 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
 std::string failure_text(CURLcode code, const char* detail, std::string_view url) {
   std::string_view d = trim(std::string_view(detail));
   std::size_t q = url.find('?');
-  std::string_view query = q == std::string_view::npos ? std::string_view() : url.substr(q);
+  std::string_view query = q == std::string_view::npos ? std::string_view() : url.substr(q + 1);
   bool leaks = d.find("://") != std::string_view::npos || d.find('?') != std::string_view::npos ||
-               (!query.empty() && d.find(query.substr(1)) != std::string_view::npos);
+               (!query.empty() && d.find(query) != std::string_view::npos);
   if (d.empty() || leaks) return curl_easy_strerror(code);
   return std::string(d);
 }
 
 Result<std::string> https_get(std::string_view url, const ServiceTexts& texts,
-                              const std::optional<HttpsTestTrust>& trust) {
+                              const std::optional<HttpsTestOptions>& test) {
   http_global_init();
   CURL* curl = curl_easy_init();
   if (curl == nullptr) {
@@ -123,10 +123,13 @@ Result<std::string> https_get(std::string_view url, const ServiceTexts& texts,
   curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
   std::string ca_file;
-  if (trust) {
-    ca_file = trust->ca_file.string();
-    curl_easy_setopt(curl, CURLOPT_CAINFO, ca_file.c_str());
-    curl_easy_setopt(curl, CURLOPT_CAPATH, nullptr);
+  if (test) {
+    curl_easy_setopt(curl, CURLOPT_PROXY, "");  // no proxy, also none from the environment
+    if (test->ca_file) {
+      ca_file = test->ca_file->string();
+      curl_easy_setopt(curl, CURLOPT_CAINFO, ca_file.c_str());
+      curl_easy_setopt(curl, CURLOPT_CAPATH, static_cast<const char*>(nullptr));
+    }
   }
   curl_easy_setopt(curl, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
   curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, on_header);
@@ -162,11 +165,11 @@ void http_global_init() {
 }
 
 Result<std::string> QrzHttpGet::get(std::string_view url) const {
-  return https_get(url, kQrzTexts, trust_);
+  return https_get(url, kQrzTexts, test_);
 }
 
 Result<std::string> WebsiteHttpGet::get(std::string_view url) const {
-  return https_get(url, kWebsiteTexts, trust_);
+  return https_get(url, kWebsiteTexts, test_);
 }
 
 const HttpGet& qrz_http_get() {

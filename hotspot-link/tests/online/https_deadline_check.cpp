@@ -25,7 +25,7 @@ TEST(HttpsDeadline, ASilentServerEndsTheRequestAtTheDeadline) {
   ASSERT_EQ(::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len), 0);
   const std::string url = "https://127.0.0.1:" + std::to_string(ntohs(a.sin_port)) + "/?password=hunter2";
 
-  Result<std::string> r = QrzHttpGet().get(url);
+  Result<std::string> r = QrzHttpGet(HttpsTestOptions{}).get(url);
   ::close(fd);
   ASSERT_FALSE(r);
   EXPECT_TRUE(r.error().starts_with("Could not reach QRZ: ")) << r.error();

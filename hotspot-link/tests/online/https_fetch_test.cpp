@@ -178,7 +178,7 @@ class HttpsFetch : public ::testing::Test {
     return "https://127.0.0.1:" + std::to_string(port) + path;
   }
 
-  HttpsTestTrust trust() const { return HttpsTestTrust{ca_}; }
+  HttpsTestOptions trust() const { return HttpsTestOptions{ca_}; }
 
   TempDir dir_{"https"};
   std::filesystem::path ca_;
@@ -236,8 +236,16 @@ TEST_F(HttpsFetch, RefusesARedirectToPlainHttpWithoutShowingTheAddress) {
 TEST_F(HttpsFetch, VerifiesTheCertificateAndTheHostName) {
   const std::uint16_t good = serve("server", "IP:127.0.0.1");
   const std::uint16_t wrong = serve("wrong", "DNS:wrong.test");
-  // The system's store does not know the test CA.
-  Result<std::string> untrusted = WebsiteHttpGet().get(url(good, "/ok"));
+  // Neither the system's store nor another CA knows the test CA.
+  Result<std::string> untrusted = WebsiteHttpGet(HttpsTestOptions{}).get(url(good, "/ok"));
+  ASSERT_FALSE(untrusted);
+  EXPECT_TRUE(untrusted.error().starts_with("Could not reach the website: ")) << untrusted.error();
+  auto other = run_sh(
+      "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2 "
+      "-subj '/CN=Other CA' -keyout other.key -out other.pem",
+      dir_.path());
+  ASSERT_TRUE(other) << other.error();
+  untrusted = WebsiteHttpGet(HttpsTestOptions{dir_.path() / "other.pem"}).get(url(good, "/ok"));
   ASSERT_FALSE(untrusted);
   EXPECT_TRUE(untrusted.error().starts_with("Could not reach the website: ")) << untrusted.error();
   Result<std::string> mismatch = QrzHttpGet(trust()).get(url(wrong, "/ok"));

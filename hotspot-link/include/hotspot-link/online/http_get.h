@@ -26,10 +26,11 @@ class HttpGet {
 // holds a request URL (the QRZ login carries its password in the query).
 inline constexpr std::size_t kMaxHttpBody = 10485760;
 
-// Tests only: trust the certificates signed by the CA in this PEM file instead of the system's
-// store. The program never passes one.
-struct HttpsTestTrust {
-  std::filesystem::path ca_file;
+// Tests only (the program never passes one): requests never go through a proxy from the
+// environment, so they reach 127.0.0.1 itself, and with a CA file they trust only the
+// certificates that CA signed, instead of the system's store.
+struct HttpsTestOptions {
+  std::optional<std::filesystem::path> ca_file;
 };
 
 // QRZ's XML service. User-Agent "Harnwick". Failures: "Could not reach QRZ: {error}",
@@ -37,11 +38,11 @@ struct HttpsTestTrust {
 class QrzHttpGet final : public HttpGet {
  public:
   QrzHttpGet() = default;
-  explicit QrzHttpGet(HttpsTestTrust trust) : trust_(std::move(trust)) {}
+  explicit QrzHttpGet(HttpsTestOptions test) : test_(std::move(test)) {}
   Result<std::string> get(std::string_view url) const override;
 
  private:
-  std::optional<HttpsTestTrust> trust_;
+  std::optional<HttpsTestOptions> test_;
 };
 
 // The vendor's web site. User-Agent "Harnwick/0.0.24". Failures: "Could not reach the website:
@@ -49,11 +50,11 @@ class QrzHttpGet final : public HttpGet {
 class WebsiteHttpGet final : public HttpGet {
  public:
   WebsiteHttpGet() = default;
-  explicit WebsiteHttpGet(HttpsTestTrust trust) : trust_(std::move(trust)) {}
+  explicit WebsiteHttpGet(HttpsTestOptions test) : test_(std::move(test)) {}
   Result<std::string> get(std::string_view url) const override;
 
  private:
-  std::optional<HttpsTestTrust> trust_;
+  std::optional<HttpsTestOptions> test_;
 };
 
 // The program's two fetchers (stateless, shared by every thread).
