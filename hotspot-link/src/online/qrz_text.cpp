@@ -116,8 +116,10 @@ std::optional<std::string> normalize_callsign(std::string_view text) {
 }
 
 std::optional<std::string> xml_text(std::string_view xml, std::string_view name) {
-  const std::string open = "<" + std::string(name) + ">";
-  const std::string close = "</" + std::string(name) + ">";
+  std::string open = "<";
+  open.append(name).push_back('>');
+  std::string close = "</";
+  close.append(name).push_back('>');
   std::size_t start = xml.find(open);
   if (start == std::string_view::npos) return std::nullopt;
   start += open.size();
