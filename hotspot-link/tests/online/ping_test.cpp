@@ -123,6 +123,11 @@ TEST_F(StandInPing, AnswersOnlyForARealEchoReply) {
   }
 }
 
+TEST_F(StandInPing, NoPingProgramIsNotAnswered) {
+  options_.extra_env = {"PATH=" + (dir_.path() / "empty").string()};
+  EXPECT_EQ(ping_host("reply.test", options_), (PingResult{"reply.test", false, std::nullopt}));
+}
+
 TEST_F(StandInPing, WithoutAReplyTimeTheMeasuredTimeIsTaken) {
   PingResult r = ping_host("nomark.test", options_);
   ASSERT_TRUE(r.ok);
