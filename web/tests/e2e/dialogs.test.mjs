@@ -15,15 +15,23 @@ after(async () => {
   await server?.close();
 });
 
-/** A fresh browser with the fake bridge, on the page after get_state answered with `state`. */
-async function withDialogs(state, fn) {
+/**
+ * A fresh browser with the fake bridge, on the page after get_state answered with `state`.
+ * With `clock` the page's timers stand still (the page's own update check never starts).
+ */
+async function withDialogs(state, fn, { clock = false } = {}) {
   const b = await openBrowser({ width: 1600, height: 900 });
   const errors = [];
   b.page.on("pageerror", (e) => errors.push(String(e)));
   try {
     await b.context.addInitScript(fakeBridgeScript);
     await b.context.grantPermissions(["clipboard-read", "clipboard-write"], { origin: server.url.slice(0, -1) });
+    if (clock) {
+      await b.page.clock.install({ time: new Date("2026-06-01T12:00:00Z") });
+      await b.page.clock.pauseAt(new Date("2026-06-01T12:00:01Z"));
+    }
     await b.page.goto(server.url);
+    if (clock) await b.page.clock.runFor(100);
     await settle(b.page, "get_state", true, state);
     await b.page.locator("[data-tile]").first().waitFor();
     await fn(b.page);
@@ -383,7 +391,10 @@ describe("key dialogs", () => {
 describe("About", () => {
   test("checks on open, offers the download link and shows a refused link", async () => {
     await withDialogs(stateView(), async (page) => {
+      // The page's timers stand still so that its own update check stays out of the way;
+      // a little page time lets the dialog's opening effects run.
       await page.getByRole("button", { name: "About" }).click();
+      await page.clock.runFor(200);
       const dialog = page.getByRole("dialog", { name: "About" });
       await dialog.getByText("build 0.0.24").waitFor();
       await dialog.getByText(/^Checking .+…$/).waitFor();
@@ -415,11 +426,48 @@ describe("About", () => {
       // Opened again with update information: no new check; "Check now" then says up to date.
       const before = (await callsNamed(page, "check_update")).length;
       await page.getByRole("button", { name: "About" }).click();
+      await page.clock.runFor(200);
       await dialog.getByText("Build 0.0.25 is available").waitFor();
       assert.equal((await callsNamed(page, "check_update")).length, before);
       await dialog.getByRole("button", { name: "Check now" }).click();
       await settle(page, "check_update", true, { current: "0.0.25", latest: "0.0.25", available: false, url: null, notes: null });
       await dialog.getByText("You have the latest build (0.0.25).").waitFor();
-    });
+    }, { clock: true });
+  });
+});
+
+describe("outside the desktop shell", () => {
+  test("the callsign stays on the page, the key screen shows the sample, QRZ shows why it cannot save", async () => {
+    const b = await openBrowser({ width: 1600, height: 900 });
+    const errors = [];
+    b.page.on("pageerror", (e) => errors.push(String(e)));
+    try {
+      const page = b.page;
+      await page.goto(server.url);
+      await page.locator('[data-tile="hs:dmr"]').waitFor();
+      await page.getByTitle("Your callsign (click to change)").click();
+      const callsign = page.getByRole("dialog", { name: "Your callsign" });
+      await callsign.getByLabel("Your callsign").fill(" m0xyz ");
+      await callsign.getByLabel("Your callsign").press("Enter");
+      await callsign.waitFor({ state: "detached" });
+      await page.getByTestId("centre-group").getByText("M0XYZ", { exact: true }).waitFor();
+
+      await page.getByRole("button", { name: "SSH key" }).click();
+      const screen = page.getByRole("dialog", { name: "SSH key setup" });
+      await screen.getByText("Created a new key at").waitFor();
+      assert.match(await screen.locator("pre").first().textContent(), /authorized_keys/);
+      await screen.getByRole("button", { name: "Reconnect now" }).click();
+      await screen.waitFor({ state: "detached" });
+
+      await page.getByRole("button", { name: "QRZ" }).click();
+      const qrz = page.getByRole("dialog", { name: "QRZ lookup" });
+      await qrz.getByLabel("QRZ user name").fill("G0DEMO");
+      await qrz.getByRole("button", { name: "Save and test" }).click();
+      await qrz.getByText("The desktop program is not connected.").waitFor();
+      assert.deepEqual(errors, []);
+      assert.deepEqual(b.outside, []);
+    } finally {
+      await b.close();
+    }
   });
 });
