@@ -2,7 +2,9 @@
 // the desktop program that sends 20 events a second of every kind (100 a second in all) for
 // 60 s, in Debian's Chromium. Reports long tasks, frame times and JS heap growth.
 //
-//   npm run build && node bench/events.bench.mjs [seconds]
+//   npm run build && node bench/events.bench.mjs [seconds] [events a second of each kind]
+//   (0 events a second measures the page's own quarter-second redraw alone; BENCH_PROFILE=1
+//   adds the script time by function over 10 s.)
 
 import { readFile } from "node:fs/promises";
 import path from "node:path";
@@ -10,6 +12,7 @@ import { transform } from "esbuild";
 import { openBrowser, startServer, webDir } from "../tests/e2e/harness.mjs";
 
 const seconds = Number(process.argv[2] ?? 60);
+const rate = Number(process.argv[3] ?? 20);
 
 /** The page's own sample state, taken from its source and marked as live (not demo). */
 async function sampleState() {
@@ -25,7 +28,7 @@ async function sampleState() {
 }
 
 /** Runs in the page before its script: answers commands, sends the events, measures. */
-function benchBridge({ state }) {
+function benchBridge({ state, rate }) {
   const listeners = new Map();
   let nextId = 1;
   const emit = (event, payload) => {
@@ -54,10 +57,24 @@ function benchBridge({ state }) {
   };
 
   // What is measured.
-  const m = (window.__bench = { longTasks: [], frames: [], events: 0, running: false });
+  const m = (window.__bench = { longTasks: [], frames: [], loaf: [], events: 0, running: false });
   new PerformanceObserver((list) => {
     for (const e of list.getEntries()) if (m.running) m.longTasks.push(e.duration);
   }).observe({ type: "longtask", buffered: false });
+  // Long animation frames split a slow frame into script time and rendering time.
+  try {
+    new PerformanceObserver((list) => {
+      for (const e of list.getEntries()) {
+        if (!m.running) continue;
+        const script = e.scripts.reduce((sum, s) => sum + s.duration, 0);
+        const render = e.renderStart ? e.startTime + e.duration - e.renderStart : 0;
+        const layout = e.styleAndLayoutStart ? e.startTime + e.duration - e.styleAndLayoutStart : 0;
+        m.loaf.push({ duration: e.duration, script, render, layout });
+      }
+    }).observe({ type: "long-animation-frame", buffered: false });
+  } catch {
+    // Not offered by this browser.
+  }
   let last = 0;
   const frame = (t) => {
     if (m.running && last) m.frames.push(t - last);
@@ -70,6 +87,7 @@ function benchBridge({ state }) {
   let n = 0;
   m.start = () => {
     m.running = true;
+    if (rate <= 0) return;
     m.timer = setInterval(() => {
       n++;
       const dmr = structuredClone(state.hotspots[0]);
@@ -87,7 +105,7 @@ function benchBridge({ state }) {
       const heard = Array.from({ length: 40 }, (_, i) => ({ ...state.ftm400.heard[i % 3], seq: n * 40 - i }));
       emit("ftm-update", { ...state.ftm400, heard, lines: n });
       m.events += 5;
-    }, 50);
+    }, 1000 / rate);
   };
   m.stop = () => {
     m.running = false;
@@ -102,7 +120,7 @@ const server = await startServer();
 const b = await openBrowser({ width: 1600, height: 900 });
 try {
   const state = await sampleState();
-  await b.context.addInitScript(benchBridge, { state });
+  await b.context.addInitScript(benchBridge, { state, rate });
   await b.page.goto(server.url);
   await b.page.locator('[data-tile="hs:dmr"]').waitFor();
   // Open the panels so their lists are drawn too.
@@ -118,6 +136,23 @@ try {
   const heapStart = await heap();
   const heapSamples = [];
   await b.page.evaluate(() => window.__bench.start());
+  if (process.env.BENCH_PROFILE) {
+    // Where the page's script time goes, by function (self time), over 10 s.
+    await cdp.send("Profiler.enable");
+    await cdp.send("Profiler.start");
+    await b.page.waitForTimeout(10_000);
+    const { profile } = await cdp.send("Profiler.stop");
+    const byId = new Map(profile.nodes.map((n) => [n.id, n]));
+    const self = new Map();
+    for (const id of profile.samples) {
+      const f = byId.get(id).callFrame;
+      const key = `${f.functionName || "(anonymous)"} ${f.url.split("/").pop()}:${f.lineNumber + 1}`;
+      self.set(key, (self.get(key) ?? 0) + 1);
+    }
+    for (const [key, n] of [...self].sort((x, y) => y[1] - x[1]).slice(0, 25)) {
+      console.log(`${((100 * n) / profile.samples.length).toFixed(1)}% ${key}`);
+    }
+  }
   for (let s = 10; s <= seconds; s += 10) {
     await b.page.waitForTimeout(10_000);
     heapSamples.push([s, await heap()]);
@@ -126,7 +161,7 @@ try {
   if (rest) await b.page.waitForTimeout(rest * 1000);
   const got = await b.page.evaluate(() => {
     window.__bench.stop();
-    return { longTasks: window.__bench.longTasks, frames: window.__bench.frames, events: window.__bench.events };
+    return { longTasks: window.__bench.longTasks, frames: window.__bench.frames, loaf: window.__bench.loaf, events: window.__bench.events };
   });
   const heapEnd = await heap();
   const frames = got.frames.slice().sort((a, c) => a - c);
@@ -137,6 +172,16 @@ try {
     `frames: ${frames.length}, p50 ${pct(frames, 50).toFixed(1)} ms, p95 ${pct(frames, 95).toFixed(1)} ms, ` +
       `p99 ${pct(frames, 99).toFixed(1)} ms, longest ${frames.at(-1).toFixed(1)} ms, over 50 ms: ${frames.filter((f) => f > 50).length}`,
   );
+  if (got.loaf.length) {
+    const part = (k) => got.loaf.map((e) => e[k]).sort((a, c) => a - c);
+    const [scripts, renders, layouts] = [part("script"), part("render"), part("layout")];
+    console.log(
+      `long animation frames: ${got.loaf.length}; script per frame p50 ${pct(scripts, 50).toFixed(0)} ms, ` +
+        `p95 ${pct(scripts, 95).toFixed(0)} ms, max ${scripts.at(-1).toFixed(0)} ms; rendering (style, layout, paint) ` +
+        `p50 ${pct(renders, 50).toFixed(0)} ms, p95 ${pct(renders, 95).toFixed(0)} ms, max ${renders.at(-1).toFixed(0)} ms; ` +
+        `style and layout max ${layouts.at(-1).toFixed(0)} ms`,
+    );
+  }
   console.log(`JS heap after GC: start ${mb(heapStart)} MB, end ${mb(heapEnd)} MB, growth ${mb(heapEnd - heapStart)} MB`);
   console.log(`heap every 10 s: ${heapSamples.map(([s, v]) => `${s}s ${mb(v)}`).join(", ")}`);
   if (b.outside.length) console.log(`requests beyond the machine (aborted): ${b.outside.length}`);

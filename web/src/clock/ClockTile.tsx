@@ -24,12 +24,12 @@ const localHm = (ms: number) => {
   return `${two(d.getHours())}:${two(d.getMinutes())}`;
 };
 
+// Made once: a formatter is costly to build and the tile draws four times a second.
+const ZONE = new Intl.DateTimeFormat("en-GB", { timeZoneName: "short" });
+
 function zoneName(d: Date): string {
   try {
-    const part = new Intl.DateTimeFormat("en-GB", { timeZoneName: "short" })
-      .formatToParts(d)
-      .find((p) => p.type === "timeZoneName");
-    return part?.value ?? "";
+    return ZONE.formatToParts(d).find((p) => p.type === "timeZoneName")?.value ?? "";
   } catch {
     return "";
   }
