@@ -47,6 +47,17 @@ async function withPage({ shell = false, clockAt = null, storage = {}, width = 1
 const tile = (page, id) => page.locator(`[data-tile="${id}"]`);
 const text = (locator) => locator.textContent();
 const fake = (page, expr, arg) => page.evaluate(expr, arg);
+/**
+ * Steps the page's installed clock a frame at a time (effects run after a frame) until
+ * `done()` holds, giving the browser real time to answer in between; a hang guard only.
+ */
+async function stepUntil(page, done) {
+  for (let i = 0; i < 100 && !(await done()); i++) {
+    await page.clock.runFor(20);
+    await page.waitForTimeout(50);
+  }
+}
+
 /** Waits for the dialog an action opened and closes it. */
 async function closeDialog(page) {
   const dialog = page.getByRole("dialog");
@@ -351,7 +362,7 @@ describe("inside the desktop program", () => {
     await withPage({ shell: true, clockAt: "2026-06-01T12:00:00Z" }, async (page) => {
       const dmr = hotspotView("dmr", { dmrAddress: "master.example", network: "BrandMeister" });
       await settle(page, "get_state", true, liveState({ hotspots: [dmr] }));
-      await page.clock.runFor(50);
+      await stepUntil(page, async () => (await pingCalls(page)).length > 0);
       const first = ["1.1.1.1", "8.8.8.8", "10.0.0.2", "master.example", "192.168.1.70"];
       assert.deepEqual(await pingCalls(page), [first]);
       const net = tile(page, "net");
@@ -378,12 +389,12 @@ describe("inside the desktop program", () => {
       // The next cycle starts after 5 s; its call is still out when the host list changes.
       await page.clock.runFor(5000);
       assert.equal((await pingCalls(page)).length, 2);
-      // A change of state alone does not restart the schedule.
+      // A change of state alone does not restart the schedule (a few frames for its effects).
       await emit(page, "hotspot-update", { ...dmr, state: "onAir" });
-      await page.clock.runFor(10);
+      await page.clock.runFor(100);
       assert.equal((await pingCalls(page)).length, 2);
       await emit(page, "hotspot-update", { ...dmr, host: "10.0.0.9" });
-      await page.clock.runFor(10);
+      await stepUntil(page, async () => (await pingCalls(page)).length > 2);
       const calls = await pingCalls(page);
       assert.equal(calls.length, 3);
       assert.deepEqual(calls[2], ["1.1.1.1", "8.8.8.8", "10.0.0.9", "master.example", "192.168.1.70"]);
@@ -442,10 +453,7 @@ describe("inside the desktop program", () => {
       });
       await page.waitForFunction(() => document.querySelector('[data-tile="weather"] header .chip')?.textContent === "JJ00");
       // The fetch starts from an effect, which runs after the next frame of the page's clock.
-      for (let i = 0; i < 100 && b.weather.length < 3; i++) {
-        await page.clock.runFor(20);
-        await page.waitForTimeout(50);
-      }
+      await stepUntil(page, () => b.weather.length >= 3);
       assert.equal(b.weather.length, 3);
       assert.equal(new URL(b.weather[2]).searchParams.get("latitude"), "0.500");
 
