@@ -233,9 +233,6 @@ export function DashboardApp() {
     setUpMesh: () => setMeshOpen(true),
     setUpFtm: () => setFtmOpen(true),
   };
-  // Held for the dialogs and tiles of later builds.
-  void [actions.saveHotspot, actions.saveRadio, actions.saveCallsign];
-  void [actions.saveUdp, actions.saveMeshcore, actions.saveFtm400, actions.reload];
 
   const now = monotonicNow();
   const tiles: TileItem[] = [

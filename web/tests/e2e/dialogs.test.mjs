@@ -44,7 +44,8 @@ async function withDialogs(state, fn, { clock = false } = {}) {
 }
 
 const calls = (page) => page.evaluate(() => window.__fake.calls);
-const lastCall = async (page) => (await calls(page)).at(-1);
+// The page's own update check (6 s after the start) may come in between: it is not the dialog's.
+const lastCall = async (page) => (await calls(page)).filter((c) => c.name !== "check_update").at(-1);
 const callsNamed = async (page, name) => (await calls(page)).filter((c) => c.name === name);
 const waitPending = (page, name) =>
   page.waitForFunction((n) => window.__fake.pending.some((p) => p.name === n), name);
@@ -193,6 +194,85 @@ describe("hotspot dialog", () => {
       await dialog.waitFor({ state: "detached" });
       await settle(page, "save_hotspot", true, stateView({ hotspots: [hotspotView("dmr", { name: "Renamed" })] }));
       await page.locator('[data-tile="hs:dmr"]').getByText("Renamed").waitFor();
+    });
+  });
+});
+
+describe("device dialogs from their tiles", () => {
+  test("radio, decode listener, MeshCore and FTM-400 send their commands with the exact keys", async () => {
+    await withDialogs(stateView(), async (page) => {
+      // Radio: a new UDP radio; a refusal stays in the dialog, the answer's state closes it.
+      await page.locator('[data-tile="radio"]').getByRole("button", { name: "Add radio" }).click();
+      const radio = page.getByRole("dialog", { name: "Add radio" });
+      await radio.locator("input").first().fill(" FT-710 ");
+      await radio.locator("select").first().selectOption("udp");
+      await radio.locator("input").nth(1).fill("80");
+      await radio.locator("input").nth(1).press("Enter");
+      await radio.getByText("The port must be a number from 1024 to 65535.").waitFor();
+      assert.equal((await callsNamed(page, "save_radio")).length, 0);
+      await radio.locator("input").nth(1).fill("2240");
+      await radio.getByRole("button", { name: "Save radio" }).click();
+      await waitPending(page, "save_radio");
+      assert.deepEqual(await lastCall(page), {
+        name: "save_radio",
+        args: { radio: { id: "", name: "FT-710", source: { kind: "udp", port: 2240 }, enabled: true } },
+      });
+      await settle(page, "save_radio", false, "Use a UDP port from 1024 to 65535 (the usual is 2237).");
+      await radio.getByText("Use a UDP port from 1024 to 65535 (the usual is 2237).").waitFor();
+      await radio.getByRole("button", { name: "Save radio" }).click();
+      const withRadio = stateView({
+        radioConfigs: [{ id: "ft-710", name: "FT-710", source: { kind: "udp", port: 2240 }, enabled: true }],
+      });
+      await settle(page, "save_radio", true, withRadio);
+      await radio.waitFor({ state: "detached" });
+
+      // Decode listener.
+      await page.getByRole("button", { name: "Set up UDP port" }).click();
+      const udp = page.getByRole("dialog", { name: "UDP decodes" });
+      await udp.getByRole("button", { name: "Multicast" }).click();
+      assert.equal(await udp.getByLabel("IP address").inputValue(), "224.0.0.1");
+      await udp.getByLabel("Port").press("Enter");
+      await waitPending(page, "save_udp");
+      assert.deepEqual(await lastCall(page), { name: "save_udp", args: { host: "224.0.0.1", port: 2238 } });
+      const listening = stateView({ udp: { ...withRadio.udp, configured: true, host: "224.0.0.1", port: 2238 } });
+      await settle(page, "save_udp", true, listening);
+      await udp.waitFor({ state: "detached" });
+
+      // MeshCore.
+      await page.getByRole("button", { name: "Set up MeshCore" }).click();
+      const mesh = page.getByRole("dialog", { name: "MeshCore" });
+      await page.keyboard.type("companion");
+      await mesh.getByRole("checkbox").uncheck();
+      await page.keyboard.press("Shift+Tab");
+      await mesh.getByLabel("Radio address").press("Enter");
+      await waitPending(page, "save_meshcore");
+      assert.deepEqual(await lastCall(page), {
+        name: "save_meshcore",
+        args: { host: "companion", port: 5000, readMessages: false },
+      });
+      await settle(page, "save_meshcore", false, "The address must be like 192.168.1.60 or a plain host name.");
+      await mesh.getByText("The address must be like 192.168.1.60 or a plain host name.").waitFor();
+      await page.keyboard.press("Escape");
+      await mesh.waitFor({ state: "detached" });
+
+      // FTM-400: the ports are listed once; the first fills the empty field.
+      await page.getByRole("button", { name: "Choose COM port" }).click();
+      const ftm = page.getByRole("dialog", { name: "FTM-400" });
+      await waitPending(page, "list_serial_ports");
+      assert.deepEqual(await lastCall(page), { name: "list_serial_ports", args: {} });
+      await settle(page, "list_serial_ports", true, [
+        { name: "/dev/ttyUSB0", description: `FT232R ${EVIL}` },
+        { name: "/dev/ttyS0", description: "" },
+      ]);
+      await ftm.getByRole("button", { name: `/dev/ttyUSB0 · FT232R ${EVIL}` }).waitFor();
+      assert.equal(await ftm.getByLabel("COM port").inputValue(), "/dev/ttyUSB0");
+      await ftm.getByLabel("Speed").selectOption("38400");
+      await ftm.getByRole("button", { name: "Save" }).click();
+      await waitPending(page, "save_ftm400");
+      assert.deepEqual(await lastCall(page), { name: "save_ftm400", args: { port: "/dev/ttyUSB0", baud: 38400 } });
+      assert.equal((await callsNamed(page, "list_serial_ports")).length, 1);
+      await settle(page, "save_ftm400", true, listening);
+      await ftm.waitFor({ state: "detached" });
     });
   });
 });
