@@ -62,12 +62,17 @@ after(async () => {
   await server?.close();
 });
 
-/** Lets the page settle after a resize or a theme change: two frames, then any re-measure. */
-const settled = (page) =>
-  page.evaluate(
+/**
+ * Lets the page settle after a resize or a theme change: two frames, then any re-measure, and
+ * every transition (colours fade over 0.12 s when the theme changes) run to its end.
+ */
+async function settled(page) {
+  await page.evaluate(
     () =>
       new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(done, 30)))),
   );
+  await page.waitForFunction(() => document.getAnimations().every((a) => !(a instanceof CSSTransition)));
+}
 
 async function show(page, theme, width, height) {
   await page.setViewportSize({ width, height });
