@@ -130,7 +130,7 @@ export function crowdedState() {
       state: "offline",
       piTime: null,
       authFailed: true,
-      linkDetail: long("ssh:connection-refused;", 500),
+      linkDetail: long("ssh_connection_refused_", 500),
     }),
     hotspotView("conn", { name: "Caravan Pi", link: "connecting", state: "connecting", piTime: null }),
   ];
@@ -138,8 +138,8 @@ export function crowdedState() {
     demo: true,
     hotspots,
     callsign: "2E0ABCD",
-    warning: long("settings.json:unreadable-key", 320),
-    settingsPath: "/root/.config/com.zav.harnwick/" + long("nested-folder/", 180) + "settings.json",
+    warning: long("settings_json_unreadable_key_", 320),
+    settingsPath: "/root/.config/com.zav.harnwick/" + long("nested_folder_", 180) + "settings.json",
   });
 }
 

@@ -100,6 +100,7 @@ for (const state of ["sample", "crowded"]) {
           const r = await page.evaluate(probeLayout, { contrast: theme === "light" });
           assert.deepEqual(r.topBar, [], "top bar");
           assert.deepEqual(r.sideways, [], "sideways overflow");
+          assert.deepEqual(r.headers, [], "card headers");
           assert.deepEqual(r.clipped, [], "recent-call callsigns cut");
           if (state === "crowded") assert.ok(r.callsigns >= 10, `recent-call callsigns found: ${r.callsigns}`);
           assert.deepEqual(r.low, [], "light-theme contrast below 4.5:1");

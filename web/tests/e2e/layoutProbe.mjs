@@ -77,6 +77,21 @@ export function probeLayout({ contrast }) {
     topBar.push("the local clock shows without the callsign");
   }
 
+  // Card headers: a name is cut only once its chip has given way down to its least width.
+  const headers = [];
+  for (const name of document.querySelectorAll(".card-name")) {
+    const text = name.querySelector(".truncate") ?? name;
+    const chip = name.parentElement.querySelector(".card-chip");
+    if (!chip) continue;
+    // The text's own width against its box: a fraction of a pixel short already shows an ellipsis.
+    const range = document.createRange();
+    range.selectNodeContents(text);
+    if (range.getBoundingClientRect().width <= text.getBoundingClientRect().width + 0.01) continue;
+    const least = parseFloat(getComputedStyle(chip).minWidth);
+    const w = chip.getBoundingClientRect().width;
+    if (w > least + 1) headers.push(`${name.textContent} cut beside a chip of ${Math.round(w)} px`);
+  }
+
   // Recent-call callsigns: shown whole.
   const callsigns = [...document.querySelectorAll("[data-testid=recent-callsign]")];
   const clipped = callsigns
@@ -138,5 +153,5 @@ export function probeLayout({ contrast }) {
     }
   }
 
-  return { sideways, topBar, callsigns: callsigns.length, clipped, low };
+  return { sideways, topBar, headers, callsigns: callsigns.length, clipped, low };
 }
