@@ -1,0 +1,39 @@
+// The page's commands: the dispatcher that recognises their names, starts each as a task of the
+// shell's command pool (or runs open_url in place), and the bodies that decode the arguments,
+// call the Core and answer with JSON or an error text.
+#pragma once
+
+#include <array>
+#include <string_view>
+
+#include "app/open_url.h"
+#include "shell/shell_services.h"
+
+namespace harnwick {
+
+// The name under which the Core is registered with the shell's state registry.
+inline constexpr std::string_view kCoreStateName = "core";
+
+// The names this build answers. The lookup and utility commands of the online, MeshCore and
+// FTM-400 families ("qrz_lookup", "save_qrz", "save_meshcore", "ping_hosts",
+// "list_serial_ports", "check_update") join when those families do; until then the shell
+// answers them "Command {name} not found".
+inline constexpr std::array<std::string_view, 13> kCommandNames = {
+    "get_state",   "set_demo",  "retry_now",   "save_hotspot", "remove_hotspot", "install_key",  "save_radio",
+    "remove_radio", "setup_key", "save_ftm400", "save_udp",     "save_callsign",  "open_url"};
+
+// What the dispatcher works with: the shell's parts and the link opener.
+struct CommandContext {
+  ShellServices shell;
+  LinkOpener links;
+};
+
+// Takes one page call: false (nothing answered) for a name that is not a command, compared
+// exactly; open_url runs to its end here; every other command becomes one task of the command
+// pool and this returns at once. Called on the shell's UI thread.
+bool dispatch_command(const CommandContext& context, PageCall call);
+
+// dispatch_command bound to a context, as the shell takes it.
+Dispatcher make_dispatcher(CommandContext context);
+
+}  // namespace harnwick

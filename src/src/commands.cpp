@@ -1,0 +1,197 @@
+#include "app/commands.h"
+
+#include <functional>
+#include <memory>
+
+#include "app/command_args.h"
+#include "app/core.h"
+#include "app/result_json.h"
+#include "app/state_view.h"
+#include "common/json_writer.h"
+#include "common/text.h"
+
+namespace harnwick {
+
+namespace {
+
+using Work = std::function<CallOutcome()>;
+// Decodes the arguments and gives the work to run, or the argument error.
+using Prepare = Result<Work> (*)(const std::shared_ptr<Core>& core, const ArgReader& args);
+
+enum class Runs { InTask, Blocking };
+
+struct Command {
+  std::string_view name;
+  Runs runs;
+  Prepare prepare;
+};
+
+CallOutcome snapshot_of(const Core& core) { return CallOutcome::success(state_view_json(core.snapshot())); }
+
+// A change followed by the snapshot, or the change's error text.
+template <class T>
+CallOutcome snapshot_after(const Core& core, const Result<T>& changed) {
+  if (!changed) return CallOutcome::failure(changed.error());
+  return snapshot_of(core);
+}
+
+Result<Work> get_state(const std::shared_ptr<Core>& core, const ArgReader&) {
+  return Work([core] { return snapshot_of(*core); });
+}
+
+Result<Work> set_demo(const std::shared_ptr<Core>& core, const ArgReader& args) {
+  auto demo = args.yes_no("demo");
+  if (!demo) return Error{demo.error()};
+  return Work([core, demo = demo.value()] {
+    core->set_demo(demo);
+    return snapshot_of(*core);
+  });
+}
+
+Result<Work> retry_now(const std::shared_ptr<Core>& core, const ArgReader&) {
+  return Work([core] {
+    core->restart();
+    return snapshot_of(*core);
+  });
+}
+
+Result<Work> save_hotspot(const std::shared_ptr<Core>& core, const ArgReader& args) {
+  auto hotspot = args.hotspot("hotspot");
+  if (!hotspot) return Error{hotspot.error()};
+  return Work([core, h = std::move(hotspot).value()]() mutable { return snapshot_after(*core, core->save_hotspot(std::move(h))); });
+}
+
+Result<Work> remove_hotspot(const std::shared_ptr<Core>& core, const ArgReader& args) {
+  auto id = args.text("id");
+  if (!id) return Error{id.error()};
+  return Work([core, id = std::move(id).value()] { return snapshot_after(*core, core->remove_hotspot(id)); });
+}
+
+Result<Work> install_key(const std::shared_ptr<Core>& core, const ArgReader& args) {
+  auto id = args.text("id");
+  if (!id) return Error{id.error()};
+  auto password = args.text("password");
+  if (!password) return Error{password.error()};
+  return Work([core, id = std::move(id).value(), password = std::move(password).value()] {
+    auto result = core->install_key(id, password);
+    if (!result) return CallOutcome::failure(result.error());
+    return CallOutcome::success(install_result_json(result.value()));
+  });
+}
+
+Result<Work> save_radio(const std::shared_ptr<Core>& core, const ArgReader& args) {
+  auto radio = args.radio("radio");
+  if (!radio) return Error{radio.error()};
+  return Work([core, r = std::move(radio).value()]() mutable { return snapshot_after(*core, core->save_radio(std::move(r))); });
+}
+
+Result<Work> remove_radio(const std::shared_ptr<Core>& core, const ArgReader& args) {
+  auto id = args.text("id");
+  if (!id) return Error{id.error()};
+  return Work([core, id = std::move(id).value()] { return snapshot_after(*core, core->remove_radio(id)); });
+}
+
+Result<Work> setup_key(const std::shared_ptr<Core>& core, const ArgReader&) {
+  return Work([core] {
+    auto info = core->key_setup();
+    if (!info) return CallOutcome::failure(info.error());
+    return CallOutcome::success(key_setup_info_json(info.value()));
+  });
+}
+
+Result<Work> save_ftm400(const std::shared_ptr<Core>& core, const ArgReader& args) {
+  auto port = args.optional_text("port");
+  if (!port) return Error{port.error()};
+  auto baud = args.optional_speed("baud");
+  if (!baud) return Error{baud.error()};
+  return Work([core, port = port.value(), baud = baud.value()] {
+    std::optional<FtmConfig> setting;
+    if (port && !is_blank(*port)) setting = FtmConfig{*port, baud.value_or(9600)};
+    return snapshot_after(*core, core->save_ftm400(std::move(setting)));
+  });
+}
+
+Result<Work> save_udp(const std::shared_ptr<Core>& core, const ArgReader& args) {
+  auto host = args.optional_text("host");
+  if (!host) return Error{host.error()};
+  auto port = args.optional_port("port");
+  if (!port) return Error{port.error()};
+  return Work([core, host = host.value(), port = port.value()] {
+    std::optional<UdpConfig> setting;
+    if (host && port) setting = UdpConfig{*host, *port};
+    return snapshot_after(*core, core->save_udp(std::move(setting)));
+  });
+}
+
+Result<Work> save_callsign(const std::shared_ptr<Core>& core, const ArgReader& args) {
+  auto call = args.text("call");
+  if (!call) return Error{call.error()};
+  return Work([core, call = std::move(call).value()] { return snapshot_after(*core, core->save_callsign(call)); });
+}
+
+constexpr std::array<Command, 12> kCommands = {{
+    {"get_state", Runs::InTask, get_state},
+    {"set_demo", Runs::InTask, set_demo},
+    {"retry_now", Runs::InTask, retry_now},
+    {"save_hotspot", Runs::Blocking, save_hotspot},
+    {"remove_hotspot", Runs::Blocking, remove_hotspot},
+    {"install_key", Runs::Blocking, install_key},
+    {"save_radio", Runs::Blocking, save_radio},
+    {"remove_radio", Runs::Blocking, remove_radio},
+    {"setup_key", Runs::InTask, setup_key},
+    {"save_ftm400", Runs::Blocking, save_ftm400},
+    {"save_udp", Runs::Blocking, save_udp},
+    {"save_callsign", Runs::InTask, save_callsign},
+}};
+
+// One command's task on the command pool: state, arguments, then the body here or on the
+// blocking pool. Every path answers through the reply.
+void run_command(const Command& command, const ShellServices& shell, const PageCall& call) {
+  std::shared_ptr<Core> core = shell.states ? shell.states->get<Core>(kCoreStateName) : nullptr;
+  if (!core) {
+    call.reply.reject(state_missing_text(kCoreStateName, command.name));
+    return;
+  }
+  auto work = command.prepare(core, ArgReader(call.args, command.name));
+  core.reset();  // the work holds its own reference
+  if (!work) {
+    call.reply.reject(work.error());
+    return;
+  }
+  if (command.runs == Runs::Blocking) {
+    spawn_call(*shell.blocking, call.reply, std::move(work).value());
+  } else {
+    call.reply.settle(work.value()());
+  }
+}
+
+CallOutcome run_open_url(const CommandContext& context, const PageCall& call) {
+  auto url = ArgReader(call.args, "open_url").text("url");
+  if (!url) return CallOutcome::failure(url.error());
+  Status opened = open_url(url.value(), context.links);
+  if (!opened) return CallOutcome::failure(opened.error());
+  return CallOutcome::success("null");
+}
+
+}  // namespace
+
+bool dispatch_command(const CommandContext& context, PageCall call) {
+  if (call.command == "open_url") {
+    call.reply.settle(run_open_url(context, call));
+    return true;
+  }
+  for (const Command& command : kCommands) {
+    if (command.name != call.command) continue;
+    ShellServices shell = context.shell;
+    spawn_answering(*shell.commands, call.reply,
+                    [&command, shell, call](const Reply&) { run_command(command, shell, call); });
+    return true;
+  }
+  return false;
+}
+
+Dispatcher make_dispatcher(CommandContext context) {
+  return [context = std::move(context)](PageCall call) { return dispatch_command(context, std::move(call)); };
+}
+
+}  // namespace harnwick

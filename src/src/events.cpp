@@ -1,0 +1,13 @@
+#include "app/events.h"
+
+namespace harnwick {
+
+void emit_hotspot_update(const AppHandle& app, const HotspotView& view) {
+  app.emit(kHotspotUpdateEvent, hotspot_view_json(view));
+}
+
+HotspotUpdateCallback make_hotspot_update_callback(AppHandle app) {
+  return HotspotUpdateCallback([app = std::move(app)](HotspotView view) { emit_hotspot_update(app, view); });
+}
+
+}  // namespace harnwick
