@@ -4,6 +4,8 @@
 
 namespace harnwick {
 
+void PrintTo(const CallOutcome& o, std::ostream* os) { *os << (o.ok ? "ok " : "error ") << o.text; }
+
 void RecordingSink::emit(std::string_view event, std::string payload_json) {
   {
     std::lock_guard lock(mutex_);

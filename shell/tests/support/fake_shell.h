@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,6 +15,9 @@
 #include "shell/shell_services.h"
 
 namespace harnwick {
+
+// Readable test failures: "ok <json>" or "error <text>".
+void PrintTo(const CallOutcome& o, std::ostream* os);
 
 struct RecordedEvent {
   std::string name;

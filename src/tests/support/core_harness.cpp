@@ -114,7 +114,10 @@ CoreHarness::CoreHarness(std::string_view settings_text, CoreDeps deps)
   if (!deps.start_hotspots) deps = recording_deps(log);
   core = Core::create(settings_path, "0.0.24", make_hotspot_update_callback(shell.services().app), std::move(deps));
   shell.services().states->manage(std::string(kCoreStateName), core);
-  dispatch = make_dispatcher(CommandContext{shell.services(), LinkOpener{}});
+  // No link opener on this PATH: an allowed link fails to open instead of reaching a browser.
+  LinkOpener links;
+  links.extra_env = {"PATH=" + (dir.path() / "no-opener").string()};
+  dispatch = make_dispatcher(CommandContext{shell.services(), links});
 }
 
 CoreHarness::~CoreHarness() {
