@@ -344,5 +344,44 @@ TEST(Core, ShutdownWaitsForARunningInstallWhoseRestartThenStartsNothing) {
   EXPECT_EQ(h.core->key_setup().error(), kClosingText);
 }
 
+// A restart that arrives while another is between two families waits for it, so every family
+// ends up started from the later copy and the two never interleave.
+TEST(Core, ASecondRestartWaitsForTheFirstToFinishEveryFamily) {
+  auto log = std::make_shared<FamilyLog>();
+  CoreDeps deps = recording_deps(log);
+  auto real_start = deps.start_hotspots;
+  auto armed = std::make_shared<std::atomic<bool>>(false);
+  std::promise<void> entered;
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  deps.start_hotspots = [&, real_start, armed](const Settings& copy, HotspotUpdateCallback cb) {
+    auto runner = real_start(copy, cb);
+    if (armed->exchange(false)) {
+      entered.set_value();
+      released.wait();  // the first restart stops between the hotspots and the radios
+    }
+    return runner;
+  };
+  CoreHarness h({}, deps);
+  log->clear();
+  armed->store(true);
+  std::thread first([&] { h.core->restart(); });
+  entered.get_future().wait();
+  std::thread second([&] {
+    ASSERT_TRUE(h.core->save_callsign("GM4QXZ"));
+    h.core->restart();
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));  // let the second reach the restart
+  release.set_value();
+  first.join();
+  second.join();
+  Lines want = kRestartAll;
+  want.insert(want.end(), kRestartAll.begin(), kRestartAll.end());
+  EXPECT_EQ(log->lines(), want);
+  const auto copies = log->copies();
+  ASSERT_EQ(copies.size(), 10u);
+  for (std::size_t i = 5; i < 10; ++i) EXPECT_EQ(copies[i].callsign, "GM4QXZ");
+}
+
 }  // namespace
 }  // namespace harnwick

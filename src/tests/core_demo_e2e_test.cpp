@@ -1,0 +1,49 @@
+// The Core with the program's own families in demo mode, driven through the fake shell.
+#include <gtest/gtest.h>
+
+#include "common/json_value.h"
+#include "core_harness.h"
+
+namespace harnwick {
+namespace {
+
+TEST(CoreDemo, EventsCarryTheViewsThatGetStateShows) {
+  CoreHarness h(R"({"demo":true})", CoreDeps::production());
+  ASSERT_TRUE(h.shell.sink().wait_for("hotspot-update"));
+  FakeAnswer state = h.call("get_state");
+  ASSERT_TRUE(state.outcome.ok) << state.outcome.text;
+  auto parsed = JsonValue::parse(state.outcome.text);
+  ASSERT_TRUE(parsed) << parsed.error();
+  const JsonValue* hotspots = parsed.value().find("hotspots");
+  ASSERT_NE(hotspots, nullptr);
+  ASSERT_EQ(hotspots->as_array().size(), 2u);
+  EXPECT_EQ(hotspots->as_array()[0].find("id")->as_string(), "demo-dmr");
+  EXPECT_EQ(hotspots->as_array()[1].find("id")->as_string(), "demo-ysf");
+  EXPECT_TRUE(parsed.value().find("configs")->as_array().empty());
+
+  // Every event is one valid hotspot view of a hotspot that the state lists, with the same
+  // fixed fields.
+  for (const RecordedEvent& e : h.shell.sink().events()) {
+    EXPECT_EQ(e.name, "hotspot-update");
+    auto payload = JsonValue::parse(e.payload);
+    ASSERT_TRUE(payload) << payload.error();
+    const std::string& id = payload.value().find("id")->as_string();
+    bool listed = false;
+    for (const JsonValue& v : hotspots->as_array()) {
+      if (v.find("id")->as_string() != id) continue;
+      listed = true;
+      for (const char* key : {"name", "host", "demo"}) EXPECT_EQ(*v.find(key), *payload.value().find(key)) << key;
+      EXPECT_EQ(v.as_object().size(), payload.value().as_object().size());
+    }
+    EXPECT_TRUE(listed) << id;
+  }
+
+  // Leaving demo mode stops the demo hotspots; shutting down leaves nothing running.
+  FakeAnswer off = h.call("set_demo", R"({"demo":false})");
+  EXPECT_NE(off.outcome.text.find(R"("hotspots":[])"), std::string::npos);
+  h.core->shutdown();
+  EXPECT_EQ(h.call("get_state").outcome.text.find("demo-dmr"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace harnwick
