@@ -99,6 +99,20 @@ Result<Work> setup_key(const std::shared_ptr<Core>& core, const ArgReader&) {
   });
 }
 
+Result<Work> save_meshcore(const std::shared_ptr<Core>& core, const ArgReader& args) {
+  auto host = args.optional_text("host");
+  if (!host) return Error{host.error()};
+  auto port = args.optional_port("port");
+  if (!port) return Error{port.error()};
+  auto read = args.optional_yes_no("readMessages");
+  if (!read) return Error{read.error()};
+  return Work([core, host = host.value(), port = port.value(), read = read.value()] {
+    std::optional<MeshConfig> setting;
+    if (host && !is_blank(*host)) setting = MeshConfig{*host, port.value_or(5000), read.value_or(true)};
+    return snapshot_after(*core, core->save_meshcore(std::move(setting)));
+  });
+}
+
 Result<Work> save_ftm400(const std::shared_ptr<Core>& core, const ArgReader& args) {
   auto port = args.optional_text("port");
   if (!port) return Error{port.error()};
@@ -129,7 +143,7 @@ Result<Work> save_callsign(const std::shared_ptr<Core>& core, const ArgReader& a
   return Work([core, call = std::move(call).value()] { return snapshot_after(*core, core->save_callsign(call)); });
 }
 
-constexpr std::array<Command, 12> kCommands = {{
+constexpr std::array<Command, 13> kCommands = {{
     {"get_state", Runs::InTask, get_state},
     {"set_demo", Runs::InTask, set_demo},
     {"retry_now", Runs::InTask, retry_now},
@@ -139,6 +153,7 @@ constexpr std::array<Command, 12> kCommands = {{
     {"save_radio", Runs::Blocking, save_radio},
     {"remove_radio", Runs::Blocking, remove_radio},
     {"setup_key", Runs::InTask, setup_key},
+    {"save_meshcore", Runs::Blocking, save_meshcore},
     {"save_ftm400", Runs::Blocking, save_ftm400},
     {"save_udp", Runs::Blocking, save_udp},
     {"save_callsign", Runs::InTask, save_callsign},

@@ -1,6 +1,8 @@
 #include "app/core.h"
 
+#include "app/events.h"
 #include "app/list_edits.h"
+#include "app/meshcore_family.h"
 
 #include "common/json_writer.h"
 #include "common/text.h"
@@ -17,12 +19,12 @@ std::string path_text(const std::filesystem::path& p) { return utf8_lossy(p.nati
 
 }  // namespace
 
-CoreDeps CoreDeps::production() {
+CoreDeps CoreDeps::production(const AppHandle& app) {
   CoreDeps d;
   d.start_hotspots = [](const Settings& copy, HotspotUpdateCallback cb) { return ::harnwick::start_hotspots(copy, std::move(cb)); };
   d.start_radios = idle_family_starter(FamilyKind::Radios);
   d.start_udp = idle_family_starter(FamilyKind::Udp);
-  d.start_meshcore = idle_family_starter(FamilyKind::Meshcore);
+  d.start_meshcore = meshcore_starter(make_mesh_update_callback(app));
   d.start_ftm400 = idle_family_starter(FamilyKind::Ftm400);
   d.ensure_key_pair = [](const std::filesystem::path& key, std::string_view keygen) {
     return ::harnwick::ensure_key_pair(key, keygen);
@@ -263,6 +265,17 @@ Status Core::save_ftm400(std::optional<FtmConfig> ftm) {
   }
   return change_and_restart([&](Settings& s) {
     s.ftm400 = std::move(ftm);
+    return ok_status();
+  });
+}
+
+Status Core::save_meshcore(std::optional<MeshConfig> mesh) {
+  if (mesh) {
+    mesh->host = std::string(trim(mesh->host));
+    if (auto message = validate_meshcore(*mesh)) return Error{std::move(*message)};
+  }
+  return change_and_restart([&](Settings& s) {
+    s.meshcore = std::move(mesh);
     return ok_status();
   });
 }

@@ -88,6 +88,10 @@ TEST(Commands, ArgumentFailuresAnswerTheExactTextAndChangeNothing) {
       {"save_udp", R"({"host":"127.0.0.1","port":2237.5})", udp + "invalid type: floating point `2237.5`, expected u16"},
       {"save_udp", R"({"host":"127.0.0.1","port":"2237"})", udp + "invalid type: string \"2237\", expected u16"},
       {"save_udp", R"({"host":5,"port":"2237"})", "invalid args `host` for command `save_udp`: invalid type: integer `5`, expected a string"},
+      {"save_meshcore", R"({"host":"10.0.0.5","port":70000})", "invalid args `port` for command `save_meshcore`: invalid value: integer `70000`, expected u16"},
+      {"save_meshcore", R"({"host":"10.0.0.5","port":5000.5})", "invalid args `port` for command `save_meshcore`: invalid type: floating point `5000.5`, expected u16"},
+      {"save_meshcore", R"({"host":"10.0.0.5","port":"5000"})", "invalid args `port` for command `save_meshcore`: invalid type: string \"5000\", expected u16"},
+      {"save_meshcore", R"({"host":"10.0.0.5","readMessages":"yes"})", "invalid args `readMessages` for command `save_meshcore`: invalid type: string \"yes\", expected a boolean"},
       {"save_ftm400", R"({"port":"COM3","baud":4294967296})", "invalid args `baud` for command `save_ftm400`: invalid value: integer `4294967296`, expected u32"},
       {"save_ftm400", R"({"port":["COM3"]})", "invalid args `port` for command `save_ftm400`: invalid type: sequence, expected a string"},
       {"install_key", R"({"id":5,"password":7})", "invalid args `id` for command `install_key`: invalid type: integer `5`, expected a string"},
@@ -122,6 +126,9 @@ TEST(Commands, ArgumentFailuresAnswerTheExactTextAndChangeNothing) {
 
 TEST(Commands, NamesAreMatchedExactly) {
   CoreHarness h;
+  for (std::string_view name : kCommandNames) {
+    EXPECT_NE(h.call(name, "{\"hotspot\":1,\"radio\":1}").outcome.text, "Command " + std::string(name) + " not found");
+  }
   for (const char* name : {"Get_state", "get_state ", " get_state", "getstate", "", "qrz_lookup"}) {
     FakeAnswer a = h.call(name);
     EXPECT_EQ(a.answers, 1);
@@ -178,6 +185,11 @@ TEST(Commands, DeviceCommandsBuildTheirSettingFromOptionalArguments) {
       {"save_ftm400", R"({"port":"COM4","baud":38400})", [](const Settings& s) { EXPECT_EQ(s.ftm400, (FtmConfig{"COM4", 38400})); }},
       {"save_ftm400", R"({"port":"","baud":38400})", [](const Settings& s) { EXPECT_FALSE(s.ftm400); }},
       {"save_ftm400", "", [](const Settings& s) { EXPECT_FALSE(s.ftm400); }},
+      {"save_meshcore", R"({"host":" 192.168.1.60 "})", [](const Settings& s) { EXPECT_EQ(s.meshcore, (MeshConfig{"192.168.1.60", 5000, true})); }},
+      {"save_meshcore", R"({"host":"radio.local","port":5001,"readMessages":false})", [](const Settings& s) { EXPECT_EQ(s.meshcore, (MeshConfig{"radio.local", 5001, false})); }},
+      {"save_meshcore", R"({"host":"radio.local","readmessages":false})", [](const Settings& s) { EXPECT_EQ(s.meshcore, (MeshConfig{"radio.local", 5000, true})); }},
+      {"save_meshcore", R"({"host":"   ","port":5000,"readMessages":false})", [](const Settings& s) { EXPECT_FALSE(s.meshcore); }},
+      {"save_meshcore", R"({"port":5000})", [](const Settings& s) { EXPECT_FALSE(s.meshcore); }},
   };
   for (const Case& c : cases) {
     FakeAnswer a = h.call(c.command, c.args);
@@ -186,6 +198,8 @@ TEST(Commands, DeviceCommandsBuildTheirSettingFromOptionalArguments) {
   }
   EXPECT_EQ(h.call("save_udp", R"({"host":"","port":2237})").outcome, CallOutcome::failure(std::string(kUdpHostMessage)));
   EXPECT_EQ(h.call("save_ftm400", R"({"port":"COM3","baud":1234})").outcome, CallOutcome::failure(std::string(kFtmBaudMessage)));
+  EXPECT_EQ(h.call("save_meshcore", R"({"host":"10.0.0.5","port":0})").outcome, CallOutcome::failure(std::string(kMeshPortMessage)));
+  EXPECT_EQ(h.call("save_meshcore", R"({"host":"bad host!"})").outcome, CallOutcome::failure(std::string(kMeshHostMessage)));
 }
 
 TEST(Commands, KeyCommandsAnswerTheirRecords) {
@@ -229,6 +243,7 @@ TEST(Commands, NoAnswerOrEventHoldsAPassword) {
       {"remove_radio", R"({"id":"r"})"},
       {"setup_key", "{}"},
       {"save_ftm400", R"({"port":"COM3"})"},
+      {"save_meshcore", R"({"host":"10.0.0.5"})"},
       {"save_udp", R"({"host":"127.0.0.1","port":2237})"},
       {"save_callsign", R"({"call":"QrzSecret-42"})"},
       {"open_url", R"({"url":"https://example.com/?p=PiSecret-17"})"},

@@ -14,13 +14,12 @@ namespace harnwick {
 // The name under which the Core is registered with the shell's state registry.
 inline constexpr std::string_view kCoreStateName = "core";
 
-// The names this build answers. The lookup and utility commands of the online, MeshCore and
-// FTM-400 families ("qrz_lookup", "save_qrz", "save_meshcore", "ping_hosts",
-// "list_serial_ports", "check_update") join when those families do; until then the shell
-// answers them "Command {name} not found".
-inline constexpr std::array<std::string_view, 13> kCommandNames = {
-    "get_state",   "set_demo",  "retry_now",   "save_hotspot", "remove_hotspot", "install_key",  "save_radio",
-    "remove_radio", "setup_key", "save_ftm400", "save_udp",     "save_callsign",  "open_url"};
+// The names this build answers. The lookup and utility commands of the online and FTM-400
+// families ("qrz_lookup", "save_qrz", "ping_hosts", "list_serial_ports", "check_update") join
+// when those families do; until then the shell answers them "Command {name} not found".
+inline constexpr std::array<std::string_view, 14> kCommandNames = {
+    "get_state",    "set_demo",  "retry_now",     "save_hotspot", "remove_hotspot", "install_key",   "save_radio",
+    "remove_radio", "setup_key", "save_meshcore", "save_ftm400",  "save_udp",       "save_callsign", "open_url"};
 
 // What the dispatcher works with: the shell's parts and the link opener.
 struct CommandContext {

@@ -24,6 +24,7 @@
 #include "hotspot-link/install.h"
 #include "hotspot-link/ssh_key.h"
 #include "settings/records.h"
+#include "shell/app_handle.h"
 
 namespace harnwick {
 
@@ -47,10 +48,11 @@ struct CoreDeps {
   std::string ssh_program = "ssh";
   std::filesystem::path exe_path;  // the SSH password helper: the program itself; empty when unknown
 
-  // The program's own: the hotspot family, the key pair and key installation over SSH, the
-  // executable path from the system; the radio, decode-listener, MeshCore and FTM-400 families
-  // as idle stand-ins until their starters are given.
-  static CoreDeps production();
+  // The program's own: the hotspot and MeshCore families (the MeshCore one publishing through
+  // `app`), the key pair and key installation over SSH, the executable path from the system;
+  // the radio, decode-listener and FTM-400 families as idle stand-ins until their starters are
+  // given.
+  static CoreDeps production(const AppHandle& app = AppHandle());
 };
 
 // The error of a settings command whose write failed: "Could not save settings.json: {error}".
@@ -102,6 +104,7 @@ class Core {
   // check or write changes nothing; save_callsign does not restart.
   Status save_udp(std::optional<UdpConfig> udp);
   Status save_ftm400(std::optional<FtmConfig> ftm);
+  Status save_meshcore(std::optional<MeshConfig> mesh);
   Status save_callsign(std::string_view typed);
   // Stores the flag, writes the file and restarts in every case. A failed write becomes the
   // notice; a later successful one clears that notice again (a load notice stays).

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "hotspot-link/hotspot_view.h"
+#include "hotspot-link/meshcore/meshcore_view.h"
 #include "shell/app_handle.h"
 
 namespace harnwick {
@@ -19,5 +20,9 @@ void emit_hotspot_update(const AppHandle& app, const HotspotView& view);
 
 // The hotspot family's callback: holds its own application handle and nothing else.
 HotspotUpdateCallback make_hotspot_update_callback(AppHandle app);
+
+// The same for the MeshCore client's view, sent as "mesh-update".
+void emit_mesh_update(const AppHandle& app, const MeshcoreView& view);
+MeshcoreUpdateCallback make_mesh_update_callback(AppHandle app);
 
 }  // namespace harnwick

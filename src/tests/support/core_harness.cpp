@@ -107,6 +107,15 @@ void make_settings_writable(const std::filesystem::path& settings_path) { std::f
 
 CoreHarness::CoreHarness(std::string_view settings_text, CoreDeps deps)
     : profile("USERPROFILE", (dir.path() / "profile").c_str()), settings_path(dir.path() / "config" / "settings.json") {
+  start(settings_text, std::move(deps));
+}
+
+CoreHarness::CoreHarness(std::string_view settings_text, const std::function<CoreDeps(const AppHandle&)>& make_deps)
+    : profile("USERPROFILE", (dir.path() / "profile").c_str()), settings_path(dir.path() / "config" / "settings.json") {
+  start(settings_text, make_deps(shell.services().app));
+}
+
+void CoreHarness::start(std::string_view settings_text, CoreDeps deps) {
   if (!settings_text.empty()) {
     std::filesystem::create_directories(settings_path.parent_path());
     write_file(settings_path, settings_text);

@@ -47,6 +47,9 @@ void make_settings_writable(const std::filesystem::path& settings_path);
 
 struct CoreHarness {
   explicit CoreHarness(std::string_view settings_text = {}, CoreDeps deps = {});
+  // With the dependencies made from the fake shell's application handle (for example
+  // CoreDeps::production, whose families publish their events through it).
+  CoreHarness(std::string_view settings_text, const std::function<CoreDeps(const AppHandle&)>& make_deps);
   ~CoreHarness();
 
   // One page call through the dispatcher and the fake shell.
@@ -59,6 +62,9 @@ struct CoreHarness {
   FakeShell shell;
   std::shared_ptr<Core> core;
   Dispatcher dispatch;
+
+ private:
+  void start(std::string_view settings_text, CoreDeps deps);
 };
 
 }  // namespace harnwick
