@@ -2,7 +2,7 @@
 
 #include "app/events.h"
 #include "app/list_edits.h"
-#include "app/meshcore_family.h"
+#include "app/families.h"
 
 #include "common/json_writer.h"
 #include "common/text.h"
@@ -25,7 +25,7 @@ CoreDeps CoreDeps::production(const AppHandle& app) {
   d.start_radios = idle_family_starter(FamilyKind::Radios);
   d.start_udp = idle_family_starter(FamilyKind::Udp);
   d.start_meshcore = meshcore_starter(make_mesh_update_callback(app));
-  d.start_ftm400 = idle_family_starter(FamilyKind::Ftm400);
+  d.start_ftm400 = ftm400_starter(make_ftm_update_callback(app));
   d.ensure_key_pair = [](const std::filesystem::path& key, std::string_view keygen) {
     return ::harnwick::ensure_key_pair(key, keygen);
   };

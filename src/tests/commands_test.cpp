@@ -7,6 +7,7 @@
 #include "app/core.h"
 #include "common/json_writer.h"
 #include "core_harness.h"
+#include "hotspot-link/online/allowed_url.h"
 #include "settings/settings_file.h"
 #include "settings/validation.h"
 
@@ -129,7 +130,7 @@ TEST(Commands, NamesAreMatchedExactly) {
   for (std::string_view name : kCommandNames) {
     EXPECT_NE(h.call(name, "{\"hotspot\":1,\"radio\":1}").outcome.text, "Command " + std::string(name) + " not found");
   }
-  for (const char* name : {"Get_state", "get_state ", " get_state", "getstate", "", "qrz_lookup"}) {
+  for (const char* name : {"Get_state", "get_state ", " get_state", "getstate", "", "qrz_lookup", "save_qrz"}) {
     FakeAnswer a = h.call(name);
     EXPECT_EQ(a.answers, 1);
     EXPECT_EQ(a.outcome, CallOutcome::failure(std::string("Command ") + name + " not found"));
@@ -138,7 +139,9 @@ TEST(Commands, NamesAreMatchedExactly) {
 
 TEST(Commands, StatefulCommandsWithoutTheCoreAnswerTheMissingStateText) {
   FakeShell shell;
-  Dispatcher dispatch = make_dispatcher(CommandContext{shell.services(), LinkOpener{}});
+  TempDir scratch("commands");
+  Dispatcher dispatch = make_dispatcher(offline_context(shell.services(), scratch.path()));
+  EXPECT_EQ(shell.call(dispatch, "ping_hosts", R"({"hosts":[]})").outcome, CallOutcome::success("[]"));  // stateless
   for (const char* name : {"get_state", "save_udp", "install_key"}) {
     FakeAnswer a = shell.call(dispatch, name);
     EXPECT_EQ(a.outcome, CallOutcome::failure(state_missing_text("core", name)));
@@ -279,6 +282,65 @@ TEST(Commands, TwoRadioSavesAtOnceBothAnswerAndTheLaterShowsBoth) {
   }
   EXPECT_GE(with_both, 1);
   EXPECT_EQ(Settings::load(h.settings_path).settings.radios.size(), 2u);
+}
+
+TEST(Commands, PingHostsAnswersInOrderForAtMostSixteenHosts) {
+  CoreHarness h;
+  EXPECT_EQ(h.call("ping_hosts", R"({"hosts":[]})").outcome, CallOutcome::success("[]"));
+  // None of these is a host name that is pinged: each answers not ok, without a time.
+  std::string hosts = R"(["-x","a b","-x")";
+  std::string want = R"([{"host":"-x","ok":false,"ms":null},{"host":"a b","ok":false,"ms":null},{"host":"-x","ok":false,"ms":null})";
+  for (int i = 3; i < 20; ++i) {
+    hosts += ",\".h" + std::to_string(i) + "\"";
+    if (i < 16) want += R"(,{"host":".h)" + std::to_string(i) + R"(","ok":false,"ms":null})";
+  }
+  EXPECT_EQ(h.call("ping_hosts", R"({"hosts":)" + hosts + "]}").outcome, CallOutcome::success(want + "]"));
+  EXPECT_EQ(h.call("ping_hosts", R"({"hosts":["a",1]})").outcome,
+            CallOutcome::failure("invalid args `hosts` for command `ping_hosts`: invalid type: integer `1`, expected a string"));
+  EXPECT_EQ(h.call("ping_hosts", R"({"hosts":"a"})").outcome,
+            CallOutcome::failure("invalid args `hosts` for command `ping_hosts`: invalid type: string \"a\", expected a sequence"));
+}
+
+TEST(Commands, ListSerialPortsAnswersAList) {
+  CoreHarness h;
+  FakeAnswer a = h.call("list_serial_ports", "");
+  ASSERT_TRUE(a.outcome.ok) << a.outcome.text;
+  auto parsed = JsonValue::parse(a.outcome.text);
+  ASSERT_TRUE(parsed);
+  ASSERT_EQ(parsed.value().kind(), JsonValue::Kind::Array);
+  for (const JsonValue& port : parsed.value().as_array()) {
+    ASSERT_EQ(port.as_object().size(), 2u);
+    EXPECT_EQ(port.as_object()[0].first, "name");
+    EXPECT_EQ(port.as_object()[1].first, "description");
+  }
+}
+
+TEST(Commands, CheckUpdateAnswersTheCheckOrItsErrorUnchanged) {
+  FakeShell shell;
+  TempDir scratch("update");
+  CommandContext context = offline_context(shell.services(), scratch.path());
+  const struct {
+    Result<std::string> body;
+    CallOutcome want;
+  } cases[] = {
+      {std::string("0.0.25"), CallOutcome::success(R"({"current":"0.0.24","latest":"0.0.25","available":true,"url":null,"notes":null})")},
+      {std::string("0.0.24"), CallOutcome::success(R"({"current":"0.0.24","latest":"0.0.24","available":false,"url":null,"notes":null})")},
+      {Error{"The website answered HTTP 503"}, CallOutcome::failure("The website answered HTTP 503")},
+      {Error{"Could not reach the website: no route"}, CallOutcome::failure("Could not reach the website: no route")},
+  };
+  for (const auto& c : cases) {
+    CannedHttpGet site(c.body);
+    context.website = &site;
+    EXPECT_EQ(shell.call(make_dispatcher(context), "check_update").outcome, c.want);
+  }
+}
+
+TEST(Commands, TheProgramsLinkOpenerAllowsTheVendorsSite) {
+  const LinkOpener opener = LinkOpener::program_default();
+  EXPECT_EQ(opener.program, "xdg-open");
+  EXPECT_TRUE(link_is_allowed("https://" + std::string(kVendorDomain) + "/downloads", opener.vendor_rule));
+  EXPECT_FALSE(link_is_allowed("https://" + std::string(kVendorDomain) + "/a b", opener.vendor_rule));
+  EXPECT_TRUE(link_is_allowed("https://www.qrz.com/db/GM4QXZ", opener.vendor_rule));
 }
 
 }  // namespace

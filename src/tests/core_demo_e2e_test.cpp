@@ -11,6 +11,7 @@ TEST(CoreDemo, EventsCarryTheViewsThatGetStateShows) {
   CoreHarness h(R"({"demo":true})", [](const AppHandle& app) { return CoreDeps::production(app); });
   ASSERT_TRUE(h.shell.sink().wait_for("hotspot-update"));
   ASSERT_TRUE(h.shell.sink().wait_for("mesh-update"));
+  ASSERT_TRUE(h.shell.sink().wait_for("ftm-update"));
   FakeAnswer state = h.call("get_state");
   ASSERT_TRUE(state.outcome.ok) << state.outcome.text;
   auto parsed = JsonValue::parse(state.outcome.text);
@@ -24,18 +25,21 @@ TEST(CoreDemo, EventsCarryTheViewsThatGetStateShows) {
   const JsonValue* mesh = parsed.value().find("meshcore");
   ASSERT_NE(mesh, nullptr);
   EXPECT_EQ(*mesh->find("demo"), JsonValue::boolean(true));
+  EXPECT_EQ(*parsed.value().find("ftm400")->find("demo"), JsonValue::boolean(true));
 
   // Every event is one valid hotspot view of a hotspot that the state lists, with the same
   // fixed fields.
   for (const RecordedEvent& e : h.shell.sink().events()) {
     auto payload = JsonValue::parse(e.payload);
     ASSERT_TRUE(payload) << payload.error();
-    if (e.name == "mesh-update") {
-      // The whole view, with the keys of the snapshot's member.
-      ASSERT_EQ(payload.value().as_object().size(), mesh->as_object().size());
-      for (std::size_t i = 0; i < mesh->as_object().size(); ++i) {
-        EXPECT_EQ(payload.value().as_object()[i].first, mesh->as_object()[i].first);
+    if (e.name == "mesh-update" || e.name == "ftm-update") {
+      // The whole view, with the keys of the snapshot's member, from the demo feed.
+      const JsonValue* member = parsed.value().find(e.name == "mesh-update" ? "meshcore" : "ftm400");
+      ASSERT_EQ(payload.value().as_object().size(), member->as_object().size());
+      for (std::size_t i = 0; i < member->as_object().size(); ++i) {
+        EXPECT_EQ(payload.value().as_object()[i].first, member->as_object()[i].first);
       }
+      EXPECT_EQ(*payload.value().find("demo"), JsonValue::boolean(true));
       continue;
     }
     EXPECT_EQ(e.name, "hotspot-update");

@@ -48,9 +48,9 @@ struct CoreDeps {
   std::string ssh_program = "ssh";
   std::filesystem::path exe_path;  // the SSH password helper: the program itself; empty when unknown
 
-  // The program's own: the hotspot and MeshCore families (the MeshCore one publishing through
-  // `app`), the key pair and key installation over SSH, the executable path from the system;
-  // the radio, decode-listener and FTM-400 families as idle stand-ins until their starters are
+  // The program's own: the hotspot, MeshCore and FTM-400 families (the last two publishing
+  // through `app`), the key pair and key installation over SSH, the executable path from the
+  // system; the radio and decode-listener families as idle stand-ins until their starters are
   // given.
   static CoreDeps production(const AppHandle& app = AppHandle());
 };
