@@ -146,6 +146,24 @@ Result<Work> save_callsign(const CommandContext&, const std::shared_ptr<Core>& c
   return Work([core, call = std::move(call).value()] { return snapshot_after(*core, core->save_callsign(call)); });
 }
 
+Result<Work> qrz_lookup(const CommandContext&, const std::shared_ptr<Core>& core, const ArgReader& args) {
+  auto call = args.text("call");
+  if (!call) return Error{call.error()};
+  return Work([core, call = std::move(call).value()] { return CallOutcome::success(qrz_result_json(core->qrz_lookup(call))); });
+}
+
+Result<Work> save_qrz(const CommandContext&, const std::shared_ptr<Core>& core, const ArgReader& args) {
+  auto username = args.text("username");
+  if (!username) return Error{username.error()};
+  auto password = args.text("password");
+  if (!password) return Error{password.error()};
+  return Work([core, username = std::move(username).value(), password = std::move(password).value()] {
+    auto result = core->save_qrz(username, password);
+    if (!result) return CallOutcome::failure(result.error());
+    return CallOutcome::success(qrz_result_json(result.value()));
+  });
+}
+
 Result<Work> ping_hosts(const CommandContext& context, const std::shared_ptr<Core>&, const ArgReader& args) {
   auto hosts = args.texts("hosts");
   if (!hosts) return Error{hosts.error()};
@@ -172,7 +190,7 @@ Result<Work> check_update(const CommandContext& context, const std::shared_ptr<C
   });
 }
 
-constexpr std::array<Command, 16> kCommands = {{
+constexpr std::array<Command, 18> kCommands = {{
     {"get_state", Runs::InTask, get_state},
     {"set_demo", Runs::InTask, set_demo},
     {"retry_now", Runs::InTask, retry_now},
@@ -182,6 +200,8 @@ constexpr std::array<Command, 16> kCommands = {{
     {"save_radio", Runs::Blocking, save_radio},
     {"remove_radio", Runs::Blocking, remove_radio},
     {"setup_key", Runs::InTask, setup_key},
+    {"qrz_lookup", Runs::Blocking, qrz_lookup},
+    {"save_qrz", Runs::Blocking, save_qrz},
     {"save_meshcore", Runs::Blocking, save_meshcore},
     {"save_ftm400", Runs::Blocking, save_ftm400},
     {"ping_hosts", Runs::Blocking, ping_hosts, false},

@@ -70,7 +70,7 @@ std::shared_ptr<Core> Core::create(std::filesystem::path settings_path, std::str
                                    HotspotUpdateCallback on_hotspot, CoreDeps deps) {
   SettingsLoad loaded = Settings::load(settings_path);
   std::shared_ptr<Core> core(new Core(std::move(settings_path), std::move(version), std::move(on_hotspot), std::move(deps)));
-  if (loaded.settings.qrz) core->qrz_user_ = loaded.settings.qrz->username;
+  core->qrz_ = std::make_unique<QrzClient>(loaded.settings.qrz, core->deps_.qrz_http);
   core->settings_ = std::move(loaded.settings);
   core->notice_ = std::move(loaded.notice);
   core->restart();
@@ -178,9 +178,32 @@ StateView Core::snapshot() const {
   return s;
 }
 
-std::optional<std::string> Core::qrz_user() const {
-  std::lock_guard lock(qrz_mutex_);
-  return qrz_user_;
+std::optional<std::string> Core::qrz_user() const { return qrz_->user(); }
+
+QrzResult Core::qrz_lookup(std::string_view call) { return qrz_->lookup(call); }
+
+Result<QrzResult> Core::save_qrz(std::string_view username, std::string_view password) {
+  const std::string user(trim(username));
+  std::optional<QrzCreds> login;
+  if (!user.empty() && !password.empty()) {
+    login = QrzCreds{user, std::string(password)};
+  } else if (!user.empty()) {
+    {
+      std::lock_guard lock(settings_mutex_);
+      const auto& stored = settings_.qrz;
+      if (stored && equals_ignore_ascii_case(stored->username, user) && !stored->password.empty()) {
+        login = QrzCreds{user, stored->password};
+      }
+    }
+    if (!login) return Error{std::string(kQrzPasswordText)};
+  }
+  Status saved = change_settings([&](Settings& s) {
+    s.qrz = login;
+    return ok_status();
+  });
+  if (!saved) return Error{saved.error()};
+  qrz_->set_creds(std::move(login));
+  return qrz_->test_login();
 }
 
 Status Core::change_settings(const std::function<Status(Settings&)>& change) {

@@ -130,7 +130,7 @@ TEST(Commands, NamesAreMatchedExactly) {
   for (std::string_view name : kCommandNames) {
     EXPECT_NE(h.call(name, "{\"hotspot\":1,\"radio\":1}").outcome.text, "Command " + std::string(name) + " not found");
   }
-  for (const char* name : {"Get_state", "get_state ", " get_state", "getstate", "", "qrz_lookup", "save_qrz"}) {
+  for (const char* name : {"Get_state", "get_state ", " get_state", "getstate", "", "qrzlookup"}) {
     FakeAnswer a = h.call(name);
     EXPECT_EQ(a.answers, 1);
     EXPECT_EQ(a.outcome, CallOutcome::failure(std::string("Command ") + name + " not found"));
@@ -250,6 +250,10 @@ TEST(Commands, NoAnswerOrEventHoldsAPassword) {
       {"save_udp", R"({"host":"127.0.0.1","port":2237})"},
       {"save_callsign", R"({"call":"QrzSecret-42"})"},
       {"open_url", R"({"url":"https://example.com/?p=PiSecret-17"})"},
+      {"save_qrz", R"({"username":"GM4QXZ","password":""})"},
+      {"save_qrz", R"({"username":"other","password":""})"},
+      {"qrz_lookup", R"({"call":"GM4QXZ"})"},
+      {"save_qrz", R"({"username":"gm4qxz","password":"QrzSecret-42"})"},
       {"set_demo", R"({"demo":false})"},
   };
   for (const auto& [command, args] : calls) {
@@ -341,6 +345,37 @@ TEST(Commands, TheProgramsLinkOpenerAllowsTheVendorsSite) {
   EXPECT_TRUE(link_is_allowed("https://" + std::string(kVendorDomain) + "/downloads", opener.vendor_rule));
   EXPECT_FALSE(link_is_allowed("https://" + std::string(kVendorDomain) + "/a b", opener.vendor_rule));
   EXPECT_TRUE(link_is_allowed("https://www.qrz.com/db/GM4QXZ", opener.vendor_rule));
+}
+
+TEST(Commands, SaveQrzKeepsAStoredPasswordOnlyForTheSameUser) {
+  CoreHarness h(R"({"qrz":{"username":"gm4qxz","password":"QrzSecret-42"}})");
+  auto stored = [&] { return Settings::load(h.settings_path).settings.qrz; };
+  const std::string offline = R"({"status":"error","message":"Could not reach QRZ: no network in tests"})";
+
+  EXPECT_EQ(h.call("save_qrz", R"({"username":"M0NEW","password":""})").outcome,
+            CallOutcome::failure(std::string(kQrzPasswordText)));
+  EXPECT_EQ(stored(), (QrzCreds{"gm4qxz", "QrzSecret-42"}));
+
+  EXPECT_EQ(h.call("save_qrz", R"({"username":" GM4QXZ ","password":""})").outcome, CallOutcome::success(offline));
+  EXPECT_EQ(stored(), (QrzCreds{"GM4QXZ", "QrzSecret-42"}));  // the name as now typed, the stored password
+  EXPECT_EQ(h.core->qrz_user(), "GM4QXZ");
+
+  EXPECT_EQ(h.call("save_qrz", R"({"username":"GM4QXZ","password":" new pass "})").outcome, CallOutcome::success(offline));
+  EXPECT_EQ(stored(), (QrzCreds{"GM4QXZ", " new pass "}));  // never trimmed
+
+  make_settings_unwritable(h.settings_path);
+  EXPECT_EQ(h.call("save_qrz", R"({"username":"","password":"x"})").outcome,
+            CallOutcome::failure("Could not save settings.json: Is a directory (os error 21)"));
+  EXPECT_EQ(h.core->qrz_user(), "GM4QXZ");  // the client keeps its login
+  make_settings_writable(h.settings_path);
+
+  EXPECT_EQ(h.call("save_qrz", R"({"username":"  ","password":"x"})").outcome, CallOutcome::success(R"({"status":"notConfigured"})"));
+  EXPECT_FALSE(stored());
+  EXPECT_NE(h.call("get_state").outcome.text.find(R"("qrzUser":null)"), std::string::npos);
+  EXPECT_EQ(h.call("qrz_lookup", R"({"call":"GM4QXZ"})").outcome, CallOutcome::success(R"({"status":"notConfigured"})"));
+  EXPECT_EQ(h.call("qrz_lookup", R"({"call":""})").outcome, CallOutcome::success(R"({"status":"skip"})"));
+  EXPECT_EQ(h.call("save_qrz", R"({"username":"x"})").outcome,
+            CallOutcome::failure("invalid args `password` for command `save_qrz`: command save_qrz missing required key password"));
 }
 
 }  // namespace

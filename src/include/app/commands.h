@@ -17,12 +17,11 @@ namespace harnwick {
 // The name under which the Core is registered with the shell's state registry.
 inline constexpr std::string_view kCoreStateName = "core";
 
-// The names this build answers. The QRZ commands ("qrz_lookup", "save_qrz") join when the Core
-// holds the QRZ client; until then the shell answers them "Command {name} not found".
-inline constexpr std::array<std::string_view, 17> kCommandNames = {
-    "get_state",     "set_demo",    "retry_now",  "save_hotspot",      "remove_hotspot", "install_key",
-    "save_radio",    "remove_radio", "setup_key", "save_meshcore",     "save_ftm400",    "ping_hosts",
-    "list_serial_ports", "save_udp", "save_callsign", "check_update", "open_url"};
+// The 19 names, in the order the program declares them.
+inline constexpr std::array<std::string_view, 19> kCommandNames = {
+    "get_state",     "set_demo",      "retry_now",   "save_hotspot", "remove_hotspot",    "install_key", "save_radio",
+    "remove_radio",  "setup_key",     "qrz_lookup",  "save_qrz",     "save_meshcore",     "save_ftm400", "ping_hosts",
+    "list_serial_ports", "save_udp",  "save_callsign", "check_update", "open_url"};
 
 // At most this many hosts of one ping_hosts call are pinged.
 inline constexpr std::size_t kPingLimit = 16;

@@ -94,6 +94,7 @@ CoreDeps recording_deps(std::shared_ptr<FamilyLog> log) {
     return InstallResult{true, true, "The key is installed and a key login works."};
   };
   d.exe_path = "/opt/harnwick/harnwick";
+  d.qrz_http = std::make_shared<CannedHttpGet>(Error{"Could not reach QRZ: no network in tests"});
   return d;
 }
 
