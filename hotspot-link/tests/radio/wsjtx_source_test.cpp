@@ -11,6 +11,7 @@
 
 #include "hotspot-link/radio/radio_workers.h"
 #include "loopback_udp.h"
+#include "view_log.h"
 #include "wsjtx_datagram.h"
 
 namespace harnwick {
@@ -18,32 +19,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-struct Views {
-  std::mutex mutex;
-  std::vector<RadioView> list;
-
-  RadioUpdateCallback callback() {
-    return RadioUpdateCallback([this](RadioView v) {
-      std::lock_guard lock(mutex);
-      list.push_back(std::move(v));
-    });
-  }
-  bool any(const std::function<bool(const RadioView&)>& pred) {
-    std::lock_guard lock(mutex);
-    for (const auto& v : list) {
-      if (pred(v)) return true;
-    }
-    return false;
-  }
-  std::size_t size() {
-    std::lock_guard lock(mutex);
-    return list.size();
-  }
-  RadioView last() {
-    std::lock_guard lock(mutex);
-    return list.back();
-  }
-};
+using Views = ViewLog<RadioView>;
 
 TEST(WsjtxSource, StatusDatagramsReachTheRadioView) {
   const std::uint16_t port = free_udp_port();
@@ -57,8 +33,8 @@ TEST(WsjtxSource, StatusDatagramsReachTheRadioView) {
 
   // Online as soon as the port is open, before any datagram.
   ASSERT_TRUE(wait_until([&] { return views.any([](const RadioView& v) { return v.link == LinkState::Online; }); }));
-  EXPECT_EQ(views.last().source, "UDP port " + std::to_string(port));
-  EXPECT_FALSE(views.last().freq_hz);
+  EXPECT_EQ(views.last()->source, "UDP port " + std::to_string(port));
+  EXPECT_FALSE(views.last()->freq_hz);
 
   // Not WSJT-X, too large for the buffer, and a Decode (a keep-alive): no change shown.
   std::string wrong_magic = wsjtx_status("WSJT-X", 7074000, "FT8", false);
@@ -71,7 +47,7 @@ TEST(WsjtxSource, StatusDatagramsReachTheRadioView) {
   ASSERT_TRUE(send_loopback(port, wsjtx_status("WSJT-X", 14074000, "FT8", true)));
 
   ASSERT_TRUE(wait_until([&] { return views.any([](const RadioView& v) { return v.freq_hz.has_value(); }); }));
-  const RadioView v = views.last();
+  const RadioView v = *views.last();
   EXPECT_EQ(v.freq_hz, 14074000u);
   EXPECT_EQ(v.mode, "FT8");
   EXPECT_EQ(v.band, "20m");
@@ -83,7 +59,7 @@ TEST(WsjtxSource, StatusDatagramsReachTheRadioView) {
   const std::size_t before = views.size();
   ASSERT_TRUE(send_loopback(port, wsjtx_status("WSJT-X", 14074000, "FT8", true)));
   ASSERT_TRUE(send_loopback(port, wsjtx_status("WSJT-X", 14074000, "FT8", false)));
-  ASSERT_TRUE(wait_until([&] { return !views.last().transmitting; }));
+  ASSERT_TRUE(wait_until([&] { return !views.last()->transmitting; }));
   EXPECT_EQ(views.size(), before + 1);
 
   runner->stop();
