@@ -11,6 +11,7 @@
 
 namespace harnwick {
 
+// One worker thread runs its sessions; it shares nothing with other threads but the stop flag.
 class DemoRadioSource : public RigSource {
  public:
   // Waits `duration` unless `stop` is set; false when the stop flag was found set. The real one

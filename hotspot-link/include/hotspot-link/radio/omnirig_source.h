@@ -51,6 +51,8 @@ OmniRigLine parse_omnirig_line(std::string_view line);
 std::optional<std::uint64_t> omnirig_number_field(const std::vector<std::string_view>& fields, std::size_t number,
                                                   bool online);
 
+// One worker thread runs its sessions; killer() and the Killer it returns may be used from any
+// thread (they touch only the ChildSlot, which has its own lock).
 class OmniRigSource : public RigSource {
  public:
   // Builds and encodes the script once; the program is "powershell.exe" found on PATH.

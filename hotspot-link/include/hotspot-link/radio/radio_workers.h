@@ -28,6 +28,7 @@ using RadioSourceFactory = std::function<std::unique_ptr<RigSource>(const RadioC
 // The radio source factory of one start: in demo mode a DemoRadioSource (speed 1.0, index 0, 1,
 // ... over the enabled entries) whatever the configured source; otherwise a WsjtxSource on the
 // configured UDP port or an OmniRigSource for the configured rig.
+// Used only on the thread that starts the family (its counter has no lock).
 class MakeRadioSource {
  public:
   explicit MakeRadioSource(bool demo) : demo_(demo) {}

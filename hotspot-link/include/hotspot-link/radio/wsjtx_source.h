@@ -11,6 +11,7 @@
 
 namespace harnwick {
 
+// One worker thread runs its sessions; it shares nothing with other threads but the stop flag.
 class WsjtxSource : public RigSource {
  public:
   static constexpr std::size_t kBufferSize = 4096;
