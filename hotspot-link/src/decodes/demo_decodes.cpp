@@ -32,14 +32,13 @@ constexpr double kIntervalMs = 3000.0;
 WsjtxDecode demo_decode(std::uint64_t n) {
   const DemoDecodeRow& row = kRows[n % kRows.size()];
   const auto n32 = static_cast<std::uint32_t>(n);
-  WsjtxDecode d;
-  d.mode = "~";
-  d.message = std::string(row.message);
-  d.snr = row.snr;
-  d.time_ms = kFirstTimeMs + 15000u * n32;
-  d.dt = 0.2;
-  d.df = (137u * n32) % 1800u + 800u;
-  return d;
+  return WsjtxDecode{.id = "",
+                     .mode = "~",
+                     .message = std::string(row.message),
+                     .time_ms = kFirstTimeMs + 15000u * n32,
+                     .snr = row.snr,
+                     .dt = 0.2,
+                     .df = (137u * n32) % 1800u + 800u};
 }
 
 void run_demo_decodes(const UdpStateRef& state, const UdpUpdateCallback& publish, const StopFlag& stop, double speed,
