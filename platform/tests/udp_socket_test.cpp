@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+
+#include <filesystem>
 #include <string>
 
 namespace harnwick {
@@ -54,6 +57,24 @@ TEST(UdpSocket, ReceiveTimesOutAndBindConflictsCarryTheSystemText) {
   // A moved-from socket is closed once, by its new owner.
   UdpSocket moved = std::move(a).value();
   EXPECT_NE(moved.local_port(), 0);
+}
+
+TEST(UdpSocket, IsCloseOnExec) {
+  // Every socket this test process holds is one of ours: each must be close-on-exec, or a child
+  // started later would keep the port bound after we close it.
+  auto socket = UdpSocket::open();
+  ASSERT_TRUE(socket.ok());
+  ASSERT_TRUE(socket.value().bind(kIpv4Loopback, 0).ok());
+  int sockets = 0;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    std::error_code ec;
+    const auto target = std::filesystem::read_symlink(entry.path(), ec);
+    if (ec || target.string().rfind("socket:", 0) != 0) continue;
+    const int fd = std::stoi(entry.path().filename().string());
+    ++sockets;
+    EXPECT_NE(::fcntl(fd, F_GETFD) & FD_CLOEXEC, 0) << target;
+  }
+  EXPECT_GE(sockets, 1);
 }
 
 }  // namespace
