@@ -38,6 +38,10 @@ std::unique_ptr<RadioRunner> start_radios(const std::vector<RadioConfig>& radios
   return spawn_radio_workers(entries, demo, MakeRadioSource(demo), std::move(publish), kFamilyTiming);
 }
 
+std::vector<RadioView> radio_views(const RadioRunner& runner, MonoInstant now) {
+  return radio_views(runner.states, now);
+}
+
 void publish_radio(const RigStateRef& state, const RadioUpdateCallback& publish) {
   RadioView view = [&] {
     std::lock_guard lock(state->mutex);

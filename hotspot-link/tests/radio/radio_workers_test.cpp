@@ -160,7 +160,7 @@ TEST(RadioFamily, DisabledEntriesGetNoWorkerAndDoNotAdvanceTheDemoCounter) {
     const auto v = radio_views(runner->states, std::chrono::steady_clock::now());
     return v[0].freq_hz && v[1].freq_hz;
   }));
-  const auto views = radio_views(runner->states, std::chrono::steady_clock::now());
+  const auto views = radio_views(*runner, std::chrono::steady_clock::now());
   EXPECT_EQ(views[0].id, "a");
   EXPECT_EQ(views[0].source, "UDP port 2237");  // the label follows the configuration
   EXPECT_EQ(views[0].freq_hz, 14074000u);       // demo index 0
@@ -173,7 +173,7 @@ TEST(RadioFamily, NoRadiosOutsideDemoLeavesOnlyTheTicker) {
   auto runner = start_radios({radio("x", RadioSourceConfig::udp(2237), false)}, false, c.callback());
   EXPECT_TRUE(runner->states.empty());
   EXPECT_EQ(runner->threads.size(), 1u);
-  EXPECT_TRUE(radio_views(runner->states, std::chrono::steady_clock::now()).empty());
+  EXPECT_TRUE(radio_views(*runner, std::chrono::steady_clock::now()).empty());
 }
 
 TEST(RadioFamily, RestartFreesTheUdpPortAndStartsOver) {

@@ -50,6 +50,9 @@ std::unique_ptr<RadioRunner> spawn_radio_workers(const std::vector<RadioConfig>&
                                                  RadioSourceFactory factory, RadioUpdateCallback publish,
                                                  RunnerTiming timing, WorkerClock clock = WorkerClock::real());
 
+// The running family's views at `now`, one per worker in worker order (radio_views of its states).
+std::vector<RadioView> radio_views(const RadioRunner& runner, MonoInstant now);
+
 // Builds the radio's view under its lock and hands it, unlocked, to the callback.
 void publish_radio(const RigStateRef& state, const RadioUpdateCallback& publish);
 
