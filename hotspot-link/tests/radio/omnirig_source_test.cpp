@@ -137,9 +137,10 @@ TEST_F(OmniRigSourceTest, StopWhileTheScriptHangsEndsItAndEverythingItStarted) {
   std::atomic<bool> got_reading{false};
   SessionResult result = SourceError{"not ended", FailureKind::other};
   std::thread worker([&] { result = source.run(stop, [&](const RigReading&) { got_reading = true; }); });
+  // The shell creates child.txt before it writes the number into it: wait for the number.
+  const auto child_pid = [&] { return parse_i32(trim(read_file(dir_.path() / "child.txt"))); };
   const auto deadline = std::chrono::steady_clock::now() + 20s;  // a hang guard only
-  while ((!got_reading || !std::filesystem::exists(dir_.path() / "child.txt")) &&
-         std::chrono::steady_clock::now() < deadline) {
+  while ((!got_reading || !child_pid()) && std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(5ms);
   }
   ASSERT_TRUE(got_reading);
@@ -148,7 +149,7 @@ TEST_F(OmniRigSourceTest, StopWhileTheScriptHangsEndsItAndEverythingItStarted) {
   worker.join();
   EXPECT_FALSE(result);
   EXPECT_FALSE(alive(stand_in_pid()));
-  const auto child = parse_i32(trim(read_file(dir_.path() / "child.txt")));
+  const auto child = child_pid();
   ASSERT_TRUE(child);
   EXPECT_FALSE(alive(*child));
   killer();  // calling it again, with nothing running, is harmless
