@@ -8,7 +8,7 @@ import { Modal } from "./Modal";
 import { MessageBox, useAlive } from "./parts";
 
 /** The host of the website that serves the update file, named while a check runs. */
-export const UPDATE_HOST = "harnwick.example.org";
+export const UPDATE_HOST = "zav.example.org";
 
 export interface AboutDialogProps {
   version: string;

@@ -53,6 +53,9 @@ const focusedInside = (page, label) =>
   page.evaluate((l) => !!document.activeElement?.closest(`[role="dialog"][aria-label="${l}"]`), label);
 const focusedLabel = (page) =>
   page.evaluate(() => document.activeElement?.getAttribute("aria-label") ?? document.activeElement?.textContent);
+/** Waits until the open dialog has put the focus into its first field (an effect after drawing). */
+const fieldFocused = (page) =>
+  page.waitForFunction(() => document.activeElement?.tagName === "INPUT" && !!document.activeElement.closest('[role="dialog"]'));
 const EVIL = '<img src=x onerror="window.__pwned=1">';
 
 describe("the dialog frame", () => {
@@ -63,7 +66,8 @@ describe("the dialog frame", () => {
       await dialog.waitFor();
       assert.equal(await dialog.getAttribute("aria-modal"), "true");
       // Name is focused; Tab walks Address, User, Port, Cancel, Save, ✕ and back round.
-      assert.equal(await page.evaluate(() => document.activeElement?.tagName), "INPUT");
+      await fieldFocused(page);
+      assert.equal(await page.evaluate(() => document.activeElement === document.querySelector('[role="dialog"] input')), true);
       const seen = [];
       for (let i = 0; i < 9; i++) {
         await page.keyboard.press("Tab");
@@ -90,6 +94,7 @@ describe("the dialog frame", () => {
       const open = async () => {
         await page.getByRole("button", { name: "Add Pi" }).click();
         await dialog.waitFor();
+        await fieldFocused(page);
       };
       await open();
       await page.keyboard.type("Typed name");
@@ -241,9 +246,9 @@ describe("device dialogs from their tiles", () => {
       // MeshCore.
       await page.getByRole("button", { name: "Set up MeshCore" }).click();
       const mesh = page.getByRole("dialog", { name: "MeshCore" });
+      await fieldFocused(page);
       await page.keyboard.type("companion");
       await mesh.getByRole("checkbox").uncheck();
-      await page.keyboard.press("Shift+Tab");
       await mesh.getByLabel("Radio address").press("Enter");
       await waitPending(page, "save_meshcore");
       assert.deepEqual(await lastCall(page), {
@@ -350,6 +355,7 @@ describe("callsign dialog", () => {
       const field = dialog.getByLabel("Your callsign");
       assert.equal(await dialog.getByRole("button", { name: "Remove" }).count(), 0);
       assert.equal(await dialog.getByRole("button", { name: "Save" }).isDisabled(), true);
+      await fieldFocused(page);
       await page.keyboard.type("g4 abc");
       assert.equal(await field.inputValue(), "G4 ABC");
       await page.keyboard.press("Enter");
@@ -483,7 +489,7 @@ describe("About", () => {
         current: "0.0.24",
         latest: "0.0.25",
         available: true,
-        url: "https://harnwick.example.org/download",
+        url: "https://zav.example.org/download",
         notes: `Fixes ${EVIL}`,
       });
       await dialog.getByText("Build 0.0.25 is available").waitFor();
@@ -492,7 +498,7 @@ describe("About", () => {
       await page.getByText("Update available 0.0.25").waitFor();
       await dialog.getByRole("button", { name: "Open the download page" }).click();
       await waitPending(page, "open_url");
-      assert.deepEqual(await lastCall(page), { name: "open_url", args: { url: "https://harnwick.example.org/download" } });
+      assert.deepEqual(await lastCall(page), { name: "open_url", args: { url: "https://zav.example.org/download" } });
       await settle(page, "open_url", false, "That link is not allowed.");
       await dialog.getByText("That link is not allowed.").waitFor();
 
