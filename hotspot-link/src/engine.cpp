@@ -64,8 +64,12 @@ void HotspotEngine::set_link_state(LinkState new_link, std::optional<std::string
   link_detail = std::move(detail);
   auth_failed = auth;
   if (new_link != LinkState::Online) {
+    // Kept aside: a reconnection to the same log puts them back before its replay goes on.
+    if (!tracker.active.empty()) held_calls = std::move(tracker.active);
     tracker.clear_live();
     replaying = false;
+    catching_up = false;
+    resuming = false;
   }
 }
 
@@ -103,7 +107,7 @@ bool HotspotEngine::handle_protocol_line(std::string_view line, bool came_online
   };
 
   if (keyword == "TG") {
-    if (auto row = parse_talkgroup_line(payload)) talkgroups.insert_or_assign(row->first, std::move(row->second));
+    if (auto row = parse_talkgroup_line(payload)) add_talkgroup(row->first, row->second);
     return came_online;
   }
   if (keyword == "HB") return report_meta();
@@ -132,6 +136,7 @@ bool HotspotEngine::handle_protocol_line(std::string_view line, bool came_online
   }
   if (keyword == "FILE") {
     replaying = true;
+    start_file(payload);
     return report_meta();
   }
   if (keyword == "DATE") {
@@ -143,7 +148,11 @@ bool HotspotEngine::handle_protocol_line(std::string_view line, bool came_online
   }
   if (keyword == "LIVE") {
     replaying = false;
-    tracker.clear_live();
+    catching_up = false;
+    // A replayed header whose end is not in the replay is not on air, unless the replay resumed
+    // the log followed before the link was lost: its calls on air are still on air.
+    if (!resuming) tracker.clear_live();
+    resuming = false;
     return true;
   }
   if (keyword == "HEALTH") {
@@ -165,7 +174,59 @@ bool HotspotEngine::handle_protocol_line(std::string_view line, bool came_online
   return came_online;
 }
 
+void HotspotEngine::start_file(std::string_view path) {
+  if (log_file && *log_file == path) {
+    // The same log again (a reconnection): its replay starts before or at what was seen.
+    catching_up = seen_until_ms.has_value();
+    resuming = true;
+    for (ActiveTx& tx : held_calls) tracker.active.push_back(std::move(tx));
+    held_calls.clear();
+    return;
+  }
+  log_file = std::string(path);
+  seen_until_ms.reset();
+  seen_at_mark.clear();
+  catching_up = false;
+  resuming = false;
+  held_calls.clear();
+}
+
+// Notes a log line as applied and says whether a replay had already applied it. Lines are
+// ordered by their log time; a line without one counts as seen while a replay catches up.
+bool HotspotEngine::already_seen(std::string_view line) {
+  std::optional<LogTime> time;
+  if (line.size() >= 26 && line[1] == ':' && line[2] == ' ') time = LogTime::parse(line.substr(3, LogTime::kTextLength));
+  if (!time) return catching_up;
+  const std::int64_t ms = time->to_epoch_ms();
+  const std::size_t hash = std::hash<std::string_view>{}(line);
+  if (catching_up) {
+    const bool seen = ms < *seen_until_ms ||
+                      (ms == *seen_until_ms &&
+                       std::find(seen_at_mark.begin(), seen_at_mark.end(), hash) != seen_at_mark.end());
+    if (seen) return true;
+    catching_up = false;
+  }
+  if (!seen_until_ms || ms > *seen_until_ms) {
+    seen_until_ms = ms;
+    seen_at_mark.assign(1, hash);
+  } else if (ms == *seen_until_ms && seen_at_mark.size() < kSeenAtMarkMax) {
+    seen_at_mark.push_back(hash);
+  }
+  return false;
+}
+
+void HotspotEngine::add_talkgroup(std::uint32_t tg, std::string_view name) {
+  name = utf8_prefix(name, kTalkgroupNameMax);
+  const auto it = talkgroups.find(tg);
+  if (it != talkgroups.end()) {
+    if (it->second != name) it->second.assign(name);
+  } else if (talkgroups.size() < kTalkgroupsMax) {
+    talkgroups.emplace(tg, std::string(name));
+  }
+}
+
 bool HotspotEngine::handle_log_line(std::string_view line, bool came_online, MonoInstant now) {
+  if (already_seen(line)) return came_online;
   LineOutcome outcome = parse_log_line(line);
   switch (outcome.kind) {
     case LineOutcome::Kind::Ignored:
