@@ -192,6 +192,7 @@ Result<SshRunOutput> run_ssh_with_deadline(const SshCommand& command, std::strin
   options.std_out = StdStream::pipe;
   options.std_err = StdStream::pipe;
   auto spawned = Process::spawn(options);
+  wipe_texts(options.extra_env);  // the copy may hold the password
   if (!spawned.ok()) {
     return Error{"Could not start ssh (" + spawn_error_reason(command.program, spawned.error()) + "). " +
                  std::string(kOpenSshHint)};
@@ -270,11 +271,15 @@ InstallResult install_key_over_ssh(const HotspotConfig& hotspot, const std::file
   install.extra_env.emplace_back("SSH_ASKPASS_REQUIRE=force");
   install.extra_env.emplace_back("DISPLAY=zav-askpass");
   install.extra_env.emplace_back("ZAV_ASKPASS_MODE=1");
-  install.extra_env.push_back("ZAV_ASKPASS_PASSWORD=" + std::string(password));
+  // Built in place: no temporary holds the password.
+  constexpr std::string_view kPasswordVariable = "ZAV_ASKPASS_PASSWORD=";
+  std::string& password_entry = install.extra_env.emplace_back();
+  password_entry.reserve(kPasswordVariable.size() + password.size());
+  password_entry.append(kPasswordVariable).append(password);
 
   auto ran = run_ssh_with_deadline(install, *script, timing.install_deadline, timing.poll_interval);
   // Nothing of the password outlives the run.
-  std::fill(install.extra_env.back().begin(), install.extra_env.back().end(), '\0');
+  wipe_texts(install.extra_env);
   if (!ran.ok()) return failure(ran.error());
   const SshRunOutput& run = ran.value();
   if (run.timed_out) return failure("The Pi did not answer in time. Check the address and try again.");

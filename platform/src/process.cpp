@@ -7,6 +7,7 @@
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <string.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -42,6 +43,9 @@ std::string_view env_name(std::string_view entry) {
 // Our environment with `extra` added; an extra entry replaces ours of the same name.
 std::vector<std::string> child_environment(const std::vector<std::string>& extra) {
   std::vector<std::string> env;
+  std::size_t count = extra.size();
+  for (char** e = environ; e != nullptr && *e != nullptr; ++e) ++count;
+  env.reserve(count);  // no entry is moved (an entry in the small-string buffer would be copied)
   for (char** e = environ; e != nullptr && *e != nullptr; ++e) {
     std::string_view entry(*e);
     bool replaced = false;
@@ -101,8 +105,20 @@ Result<std::string> find_program(std::string_view program, std::string_view path
   return Error{errno_text(last_err)};
 }
 
+void wipe_texts(std::vector<std::string>& texts) {
+  for (std::string& t : texts) {
+    t.resize(t.capacity());  // never reallocates
+    ::explicit_bzero(t.data(), t.size());
+  }
+}
+
 Result<std::unique_ptr<Process>> Process::spawn(const SpawnOptions& options) {
   std::vector<std::string> env = child_environment(options.extra_env);
+  // The child's environment block is our copy of the extra entries: wiped on every way out.
+  struct WipeOnExit {
+    std::vector<std::string>& texts;
+    ~WipeOnExit() { wipe_texts(texts); }
+  } wipe_env{env};
   auto found = find_program(options.program, path_of(env));
   if (!found) return Error{options.program + ": " + found.error()};
 

@@ -24,6 +24,7 @@ struct SpawnOptions {
   std::vector<std::string> args;
   // "NAME=value" entries added to (or replacing those of) our own environment in the child's
   // fresh environment. A "PATH=..." entry here is also the PATH the program is looked up on.
+  // spawn() wipes the copies it makes of them (they may hold a secret); these are the caller's.
   std::vector<std::string> extra_env;
   StdStream std_in = StdStream::null;
   StdStream std_out = StdStream::pipe;
@@ -89,6 +90,10 @@ class Process {
   bool terminated_ = false;   // guarded by mu_
   int exit_code_ = 0;         // guarded by mu_, valid once reaped_
 };
+
+// Overwrites all the memory each text holds (its whole capacity) with zeros, in a way the
+// compiler keeps: for copies of a secret, before they are freed.
+void wipe_texts(std::vector<std::string>& texts);
 
 // The system's text of a Process::spawn error, without the "{program}: " it starts with, for
 // messages that name the program their own way ("No such file or directory").
