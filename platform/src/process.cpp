@@ -320,14 +320,17 @@ bool Process::terminated() const {
 // ---------------------------------------------------------------------------------------------
 
 bool LineReader::take_line(std::string& line) {
-  auto nl = buf_.find('\n');
+  // Lines are taken from pos_ on; the bytes before it are dropped only when more are read, so a
+  // burst of short lines costs no shifting of the buffer per line.
+  const auto nl = buf_.find('\n', pos_);
   if (nl == std::string::npos) {
-    if (buf_.size() > kMaxLine) {
+    if (buf_.size() - pos_ > kMaxLine) {
       if (!overlong_) {
         overlong_ = true;
-        held_ = buf_.substr(0, kMaxLine);
+        held_ = buf_.substr(pos_, kMaxLine);
       }
       buf_.clear();
+      pos_ = 0;
     }
     return false;
   }
@@ -336,9 +339,13 @@ bool LineReader::take_line(std::string& line) {
     held_.clear();
     overlong_ = false;
   } else {
-    line.assign(buf_, 0, std::min(nl, kMaxLine));
+    line.assign(buf_, pos_, std::min(nl - pos_, kMaxLine));
   }
-  buf_.erase(0, nl + 1);
+  pos_ = nl + 1;
+  if (pos_ == buf_.size()) {
+    buf_.clear();
+    pos_ = 0;
+  }
   if (!line.empty() && line.back() == '\r') line.pop_back();
   return true;
 }
@@ -380,15 +387,17 @@ void read_outputs_to_end(Process& process, std::string& out, std::string& err) {
 
 LineReader::Status LineReader::read_line(std::string& line, int timeout_ms) {
   using Clock = std::chrono::steady_clock;
-  const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms < 0 ? 0 : timeout_ms);
+  // The clock is read only when the call has to wait with a limit.
+  std::optional<Clock::time_point> deadline;
   for (;;) {
     if (take_line(line)) return Status::line;
     if (eof_) {
-      if (overlong_ || !buf_.empty()) {
-        line = overlong_ ? std::move(held_) : std::move(buf_);
+      if (overlong_ || pos_ < buf_.size()) {
+        line = overlong_ ? std::move(held_) : buf_.substr(pos_);
         if (line.size() > kMaxLine) line.resize(kMaxLine);
         held_.clear();
         buf_.clear();
+        pos_ = 0;
         overlong_ = false;
         // A last line without a line feed comes back unchanged (a carriage return stays).
         return Status::line;
@@ -400,8 +409,12 @@ LineReader::Status LineReader::read_line(std::string& line, int timeout_ms) {
       return Status::error;
     }
     int wait_ms = -1;
-    if (timeout_ms >= 0) {
-      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    if (timeout_ms == 0) {
+      wait_ms = 0;
+    } else if (timeout_ms > 0) {
+      const auto now = Clock::now();
+      if (!deadline) deadline = now + std::chrono::milliseconds(timeout_ms);
+      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*deadline - now).count();
       wait_ms = left > 0 ? static_cast<int>(left) : 0;
     }
     pollfd pfd{fd_, POLLIN, 0};
@@ -412,6 +425,10 @@ LineReader::Status LineReader::read_line(std::string& line, int timeout_ms) {
       return Status::error;
     }
     if (r == 0) return Status::timeout;
+    if (pos_ > 0) {
+      buf_.erase(0, pos_);
+      pos_ = 0;
+    }
     char chunk[kChunk];
     ssize_t n = ::read(fd_, chunk, sizeof chunk);
     if (n > 0) {

@@ -2,6 +2,8 @@
 // with the program's key, feeds the agent script to "sh -s" and hands back every line it prints.
 #pragma once
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <filesystem>
@@ -58,12 +60,18 @@ struct ErrorTail {
 };
 
 // The collector thread's body: reads the error pipe line by line (the rules of read_child_line)
-// and keeps the last 20 lines, blank ones included, until the output ends or a read fails.
+// and keeps the last 20 lines, blank ones included, until the output ends or a read fails. With
+// `give_up`: once that is set, only what the pipe already holds is still taken (a process that
+// left the client's group may hold the pipe open long after the client ended).
 void collect_stderr_tail(ErrorTail& tail, int error_fd);
+void collect_stderr_tail(ErrorTail& tail, int error_fd, const std::atomic<bool>& give_up);
 
 class SshSource : public LineSource {
  public:
   static constexpr std::uint32_t kConnectTimeoutS = 10;
+  // How long the session's readers still wait for the client's pipes to end once the client has
+  // ended (a stray process outside its group may hold them open).
+  static constexpr std::chrono::milliseconds kReaderGrace{1000};
 
   // `script` defaults to the built-in agent script.
   SshSource(HotspotConfig config, std::filesystem::path key_path);

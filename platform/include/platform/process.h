@@ -128,6 +128,7 @@ class LineReader {
 
   int fd_;
   std::string buf_;
+  std::size_t pos_ = 0;  // where the unread bytes of buf_ start
   std::string held_;  // the kept start of an over-long line
   bool eof_ = false;
   bool overlong_ = false;
