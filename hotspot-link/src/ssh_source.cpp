@@ -115,6 +115,35 @@ void collect_stderr_tail(ErrorTail& tail, int error_fd, const std::atomic<bool>&
   }
 }
 
+ClientLines read_client_lines(LineReader& reader, const StopFlag& stop, const std::function<bool()>& client_ended,
+                              const LineSource::Emit& emit) {
+  using Clock = std::chrono::steady_clock;
+  ClientLines got;
+  std::string raw;
+  std::string line;
+  for (;;) {
+    int wait_ms = kPollMs;
+    if (got.client_ended) {
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(*got.client_ended + SshSource::kReaderGrace - Clock::now());
+      if (left.count() <= 0) break;
+      wait_ms = static_cast<int>(std::min<std::int64_t>(left.count(), kPollMs));
+    }
+    const LineReader::Status status = reader.read_line(raw, wait_ms);
+    if (status == LineReader::Status::timeout) {
+      if (stop.load()) break;
+      if (!got.client_ended && client_ended()) got.client_ended = Clock::now();
+      continue;
+    }
+    if (status != LineReader::Status::line) break;  // the end of the output, or a read error
+    to_text(raw, line);
+    got.any_line = true;
+    emit(line);
+    if (stop.load()) break;
+  }
+  return got;
+}
+
 // ---------------------------------------------------------------------------------------------
 // SshSource
 
@@ -230,27 +259,9 @@ SessionResult SshSource::run(const StopFlag& stop, const Emit& emit) {
   bool any_line = false;
   {
     LineReader reader(process->stdout_fd());
-    std::string raw;
-    std::string line;
-    for (;;) {
-      int wait_ms = kPollMs;
-      if (client_ended) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*client_ended + kReaderGrace - Clock::now());
-        if (left.count() <= 0) break;
-        wait_ms = static_cast<int>(std::min<std::int64_t>(left.count(), kPollMs));
-      }
-      const LineReader::Status status = reader.read_line(raw, wait_ms);
-      if (status == LineReader::Status::timeout) {
-        if (stop.load()) break;
-        if (!client_ended && process->try_wait()) client_ended = Clock::now();
-        continue;
-      }
-      if (status != LineReader::Status::line) break;  // the end of the output, or a read error
-      to_text(raw, line);
-      any_line = true;
-      emit(line);
-      if (stop.load()) break;
-    }
+    const ClientLines got = read_client_lines(reader, stop, [&] { return process->try_wait().has_value(); }, emit);
+    any_line = got.any_line;
+    client_ended = got.client_ended;
   }
   if (!client_ended && process->try_wait()) client_ended = Clock::now();
   finish();

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -65,6 +66,19 @@ struct ErrorTail {
 // left the client's group may hold the pipe open long after the client ended).
 void collect_stderr_tail(ErrorTail& tail, int error_fd);
 void collect_stderr_tail(ErrorTail& tail, int error_fd, const std::atomic<bool>& give_up);
+
+// What read_client_lines saw: whether any line arrived, and when the client was found ended.
+struct ClientLines {
+  bool any_line = false;
+  std::optional<std::chrono::steady_clock::time_point> client_ended;
+};
+
+// The session's reading of the client's output: every line (the rules of read_child_line) goes
+// to `emit` as it arrives, until the output ends, a read fails, the stop flag is found set
+// (after a line, or while the output is silent), or SshSource::kReaderGrace after
+// `client_ended` (asked while the output is silent) first reported the client's end.
+ClientLines read_client_lines(LineReader& reader, const StopFlag& stop, const std::function<bool()>& client_ended,
+                              const LineSource::Emit& emit);
 
 class SshSource : public LineSource {
  public:
