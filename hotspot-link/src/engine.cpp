@@ -25,17 +25,62 @@ std::string_view strip_quotes(std::string_view s) {
 // A field of a talkgroup row: trimmed, stripped of '"' at both ends and trimmed again.
 std::string_view clean_field(std::string_view s) { return trim(strip_quotes(trim(s))); }
 
-// Splits at every ';' and tab.
-std::vector<std::string_view> split_fields(std::string_view s) {
-  std::vector<std::string_view> out;
-  std::size_t start = 0;
-  for (std::size_t i = 0; i <= s.size(); ++i) {
-    if (i == s.size() || s[i] == ';' || s[i] == '\t') {
-      out.push_back(s.substr(start, i - start));
-      start = i + 1;
+// Where the first of the bytes `a`, `b` or `c` stands in `s`, or npos. (find_first_of looks each
+// byte of `s` up in the set with a call of its own; this runs once for every "#TG" row.)
+std::size_t find_any(std::string_view s, char a, char b, char c) {
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == a || s[i] == b || s[i] == c) return i;
+  }
+  return std::string_view::npos;
+}
+
+// The next field of a talkgroup row (up to the next ';' or tab) from `rest` on; false at the end.
+bool next_field(std::string_view& rest, bool& done, std::string_view& field) {
+  if (done) return false;
+  const std::size_t cut = find_any(rest, ';', '\t', '\t');
+  if (cut == std::string_view::npos) {
+    field = rest;
+    done = true;
+  } else {
+    field = rest.substr(0, cut);
+    rest.remove_prefix(cut + 1);
+  }
+  return true;
+}
+
+// parse_talkgroup_line without copying: the name is a part of `text`.
+std::optional<std::pair<std::uint32_t, std::string_view>> talkgroup_row(std::string_view text) {
+  const std::string_view row = trim(text);
+  if (row.empty() || row.front() == '#') return std::nullopt;
+
+  const std::size_t sep = find_any(row, ';', ',', '\t');
+  const auto id = parse_u32(trim(row.substr(0, sep)));
+  if (!id) return std::nullopt;
+
+  std::string_view rest = row;
+  bool done = false;
+  std::string_view first, second, third;
+  if (next_field(rest, done, first) && next_field(rest, done, second) && next_field(rest, done, third)) {
+    const std::string_view kind = clean_field(second);
+    if (kind.size() == 1) {
+      if (kind == "1" || kind == "2") return std::nullopt;
+      if (kind == "0") {
+        const std::string_view name = clean_field(third);
+        if (name.empty()) return std::nullopt;
+        return std::pair{*id, name};
+      }
     }
   }
-  return out;
+
+  if (sep == std::string_view::npos) return std::nullopt;
+  rest = row.substr(sep + 1);
+  done = false;
+  std::string_view piece;
+  while (next_field(rest, done, piece)) {
+    const std::string_view name = clean_field(piece);
+    if (!name.empty()) return std::pair{*id, name};
+  }
+  return std::nullopt;
 }
 
 // Splits a protocol line into its keyword (after '#', up to the first white space) and its
@@ -107,7 +152,7 @@ bool HotspotEngine::handle_protocol_line(std::string_view line, bool came_online
   };
 
   if (keyword == "TG") {
-    if (auto row = parse_talkgroup_line(payload)) add_talkgroup(row->first, row->second);
+    if (auto row = talkgroup_row(payload)) talkgroups.set(row->first, row->second);
     return came_online;
   }
   if (keyword == "HB") return report_meta();
@@ -215,16 +260,6 @@ bool HotspotEngine::already_seen(std::string_view line) {
   return false;
 }
 
-void HotspotEngine::add_talkgroup(std::uint32_t tg, std::string_view name) {
-  name = utf8_prefix(name, kTalkgroupNameMax);
-  const auto it = talkgroups.find(tg);
-  if (it != talkgroups.end()) {
-    if (it->second != name) it->second.assign(name);
-  } else if (talkgroups.size() < kTalkgroupsMax) {
-    talkgroups.emplace(tg, std::string(name));
-  }
-}
-
 bool HotspotEngine::handle_log_line(std::string_view line, bool came_online, MonoInstant now) {
   if (already_seen(line)) return came_online;
   LineOutcome outcome = parse_log_line(line);
@@ -279,9 +314,9 @@ std::optional<std::string> HotspotEngine::target_name(std::string_view target_te
   if (!target_text.starts_with("TG ")) return std::nullopt;
   const auto tg = parse_u32(trim(target_text.substr(3)));
   if (!tg) return std::nullopt;
-  const auto it = talkgroups.find(*tg);
-  if (it == talkgroups.end()) return std::nullopt;
-  return it->second;
+  const auto found = talkgroups.find(*tg);
+  if (!found) return std::nullopt;
+  return std::string(*found);
 }
 
 std::optional<std::int64_t> HotspotEngine::pi_time_ms(MonoInstant now) const {
@@ -359,32 +394,9 @@ HotspotView HotspotEngine::snapshot(MonoInstant now) const {
 }
 
 std::optional<std::pair<std::uint32_t, std::string>> parse_talkgroup_line(std::string_view text) {
-  const std::string_view row = trim(text);
-  if (row.empty() || row.front() == '#') return std::nullopt;
-
-  const std::size_t sep = row.find_first_of(";,\t");
-  const auto id = parse_u32(trim(row.substr(0, sep)));
-  if (!id) return std::nullopt;
-
-  const std::vector<std::string_view> fields = split_fields(row);
-  if (fields.size() >= 3) {
-    const std::string_view kind = clean_field(fields[1]);
-    if (kind.size() == 1) {
-      if (kind == "1" || kind == "2") return std::nullopt;
-      if (kind == "0") {
-        const std::string_view name = clean_field(fields[2]);
-        if (name.empty()) return std::nullopt;
-        return std::pair{*id, std::string(name)};
-      }
-    }
-  }
-
-  if (sep == std::string_view::npos) return std::nullopt;
-  for (std::string_view piece : split_fields(row.substr(sep + 1))) {
-    const std::string_view name = clean_field(piece);
-    if (!name.empty()) return std::pair{*id, std::string(name)};
-  }
-  return std::nullopt;
+  const auto row = talkgroup_row(text);
+  if (!row) return std::nullopt;
+  return std::pair{row->first, std::string(row->second)};
 }
 
 PiHealth parse_health(std::string_view payload) {

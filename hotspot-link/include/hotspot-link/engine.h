@@ -10,7 +10,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -18,6 +17,7 @@
 #include "hotspot-link/runner.h"
 #include "hotspot-link/shared_state.h"
 #include "hotspot-link/source.h"
+#include "hotspot-link/talkgroup_names.h"
 #include "settings/link_state.h"
 #include "zav-hotspot-parser/log_line.h"
 #include "zav-hotspot-parser/log_time.h"
@@ -97,7 +97,7 @@ class HotspotEngine {
   std::optional<PiHealth> health;
   std::optional<PiTimeRef> pi_time_ref;
   // At most kTalkgroupsMax ids, each name cut to kTalkgroupNameMax characters.
-  std::unordered_map<std::uint32_t, std::string> talkgroups;
+  TalkgroupNames talkgroups{kTalkgroupsMax, kTalkgroupNameMax};
   bool replaying = false;
   bool meta_changed = false;
 
@@ -121,7 +121,6 @@ class HotspotEngine {
   bool handle_log_line(std::string_view line, bool came_online, MonoInstant now);
   void start_file(std::string_view path);
   bool already_seen(std::string_view line);
-  void add_talkgroup(std::uint32_t tg, std::string_view name);
   void add_heard(const CompletedTx& done);
 };
 
