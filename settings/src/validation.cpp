@@ -88,6 +88,17 @@ std::optional<std::string> validate_ftm400(const FtmConfig& f) {
   }
 }
 
+std::optional<std::string> validate_meshcore(const MeshConfig& m) {
+  const std::string_view host = trim(m.host);
+  if (host.empty()) return message(kMeshHostEmptyMessage);
+  const bool plain_name = host.front() != '-' && std::all_of(host.begin(), host.end(), [](char c) {
+    return is_ascii_alnum(c) || c == '-' || c == '.';
+  });
+  if (host.size() >= 254 || !(is_dotted_ipv4(host) || plain_name)) return message(kMeshHostMessage);
+  if (m.port == 0) return message(kMeshPortMessage);
+  return std::nullopt;
+}
+
 void retain_other_hotspots(std::vector<HotspotConfig>& list, std::string_view id) {
   std::erase_if(list, [id](const HotspotConfig& h) { return h.id == id; });
 }

@@ -169,6 +169,36 @@ TEST(ValidateFtm400, PortLengthControlsAndSpeeds) {
   EXPECT_EQ(validate_ftm400(FtmConfig{"", 300}), msg(kFtmPortMessage));  // port first
 }
 
+TEST(ValidateMeshcore, HostThenPortBoundaries) {
+  struct Case {
+    std::string host;
+    std::uint16_t port;
+    std::optional<std::string> want;
+  };
+  const std::string name253 = std::string(250, 'a') + ".io";
+  const Case cases[] = {
+      {"192.168.1.60", 5000, ok()},
+      {"meshcore-radio", 5000, ok()},
+      {"10.0.0.256", 1, ok()},  // not an address, but a plain name
+      {" \t192.168.1.60\xC2\xA0", 65535, ok()},
+      {"radio-", 5000, ok()},
+      {name253, 5000, ok()},
+      {"   ", 5000, msg(kMeshHostEmptyMessage)},
+      {"", 0, msg(kMeshHostEmptyMessage)},
+      {"-radio", 5000, msg(kMeshHostMessage)},
+      {"mesh radio", 5000, msg(kMeshHostMessage)},
+      {"radio_1", 5000, msg(kMeshHostMessage)},
+      {"[::1]", 5000, msg(kMeshHostMessage)},
+      {"r\xC3\xA4" "dio", 5000, msg(kMeshHostMessage)},
+      {name253 + "x", 5000, msg(kMeshHostMessage)},
+      {"-radio", 0, msg(kMeshHostMessage)},
+      {"192.168.1.60", 0, msg(kMeshPortMessage)},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(validate_meshcore(MeshConfig{c.host, c.port, true}), c.want) << c.host << " port " << c.port;
+  }
+}
+
 TEST(Retain, RemovesEveryExactMatchAndKeepsOrder) {
   std::vector<HotspotConfig> hs{{"a", "1", "h", "u", {}, true},
                                 {"b", "2", "h", "u", {}, true},

@@ -25,6 +25,9 @@ inline constexpr std::string_view kUdpHostMessage =
 inline constexpr std::string_view kFtmPortMessage = "Choose the radio's COM port, for example COM3.";
 inline constexpr std::string_view kFtmBaudMessage =
     "Use a standard speed: 4800, 9600, 19200, 38400, 57600 or 115200.";
+inline constexpr std::string_view kMeshHostEmptyMessage = "Enter the radio's address, for example 192.168.1.60.";
+inline constexpr std::string_view kMeshHostMessage = "The address must be like 192.168.1.60 or a plain host name.";
+inline constexpr std::string_view kMeshPortMessage = "Use a TCP port from 1 to 65535 (the usual is 5000).";
 
 // name (trimmed) not empty; host 1..253 bytes of [A-Za-z0-9._:-] not starting with '-';
 // user 1..32 bytes of [A-Za-z0-9._-] not starting with '-'; port absent or 1..65535.
@@ -38,6 +41,9 @@ std::optional<std::string> validate_radio(const RadioConfig& r);
 std::optional<std::string> validate_udp(const UdpConfig& u);
 // port (trimmed) 1..64 bytes without control characters; baud one of the standard speeds.
 std::optional<std::string> validate_ftm400(const FtmConfig& f);
+// host (trimmed) not empty, under 254 bytes, a dotted IPv4 address or only ASCII letters, digits,
+// '-' and '.' not starting with '-'; port not 0.
+std::optional<std::string> validate_meshcore(const MeshConfig& m);
 
 // True when the text is exactly four dotted decimal numbers 0..255 ("0" but not "01").
 bool is_dotted_ipv4(std::string_view s);
