@@ -430,7 +430,9 @@ TEST_P(AgentScript, ALogLineWrittenInTwoPiecesArrivesWhole) {
     const bool ours = l.starts_with("#");
     const bool logged = l.starts_with("M: 2026-12-14 ");
     EXPECT_TRUE(ours || logged) << l;
-    if (ours) EXPECT_EQ(l.find("M: 2026"), l.starts_with("#YSFLINK ") ? 9u : std::string::npos) << l;
+    if (ours) {
+      EXPECT_EQ(l.find("M: 2026"), l.starts_with("#YSFLINK ") ? 9u : std::string::npos) << l;
+    }
   }
   EXPECT_EQ(std::count(run.all_lines().begin(), run.all_lines().end(), head + rest), 1);
 
