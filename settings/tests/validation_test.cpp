@@ -189,7 +189,7 @@ TEST(ValidateMeshcore, HostThenPortBoundaries) {
       {"mesh radio", 5000, msg(kMeshHostMessage)},
       {"radio_1", 5000, msg(kMeshHostMessage)},
       {"[::1]", 5000, msg(kMeshHostMessage)},
-      {"r\xC3\xA4dio", 5000, msg(kMeshHostMessage)},
+      {"r\xC3\xA4" "dio", 5000, msg(kMeshHostMessage)},
       {name253 + "x", 5000, msg(kMeshHostMessage)},
       {"-radio", 0, msg(kMeshHostMessage)},
       {"192.168.1.60", 0, msg(kMeshPortMessage)},
