@@ -1,6 +1,8 @@
 #include "app/core.h"
 
+#include "app/events.h"
 #include "app/list_edits.h"
+#include "app/families.h"
 
 #include "common/json_writer.h"
 #include "common/text.h"
@@ -17,13 +19,13 @@ std::string path_text(const std::filesystem::path& p) { return utf8_lossy(p.nati
 
 }  // namespace
 
-CoreDeps CoreDeps::production() {
+CoreDeps CoreDeps::production(const AppHandle& app) {
   CoreDeps d;
   d.start_hotspots = [](const Settings& copy, HotspotUpdateCallback cb) { return ::harnwick::start_hotspots(copy, std::move(cb)); };
   d.start_radios = idle_family_starter(FamilyKind::Radios);
   d.start_udp = idle_family_starter(FamilyKind::Udp);
-  d.start_meshcore = idle_family_starter(FamilyKind::Meshcore);
-  d.start_ftm400 = idle_family_starter(FamilyKind::Ftm400);
+  d.start_meshcore = meshcore_starter(make_mesh_update_callback(app));
+  d.start_ftm400 = ftm400_starter(make_ftm_update_callback(app));
   d.ensure_key_pair = [](const std::filesystem::path& key, std::string_view keygen) {
     return ::harnwick::ensure_key_pair(key, keygen);
   };
@@ -68,7 +70,7 @@ std::shared_ptr<Core> Core::create(std::filesystem::path settings_path, std::str
                                    HotspotUpdateCallback on_hotspot, CoreDeps deps) {
   SettingsLoad loaded = Settings::load(settings_path);
   std::shared_ptr<Core> core(new Core(std::move(settings_path), std::move(version), std::move(on_hotspot), std::move(deps)));
-  if (loaded.settings.qrz) core->qrz_user_ = loaded.settings.qrz->username;
+  core->qrz_ = std::make_unique<QrzClient>(loaded.settings.qrz, core->deps_.qrz_http);
   core->settings_ = std::move(loaded.settings);
   core->notice_ = std::move(loaded.notice);
   core->restart();
@@ -176,9 +178,32 @@ StateView Core::snapshot() const {
   return s;
 }
 
-std::optional<std::string> Core::qrz_user() const {
-  std::lock_guard lock(qrz_mutex_);
-  return qrz_user_;
+std::optional<std::string> Core::qrz_user() const { return qrz_->user(); }
+
+QrzResult Core::qrz_lookup(std::string_view call) { return qrz_->lookup(call); }
+
+Result<QrzResult> Core::save_qrz(std::string_view username, std::string_view password) {
+  const std::string user(trim(username));
+  std::optional<QrzCreds> login;
+  if (!user.empty() && !password.empty()) {
+    login = QrzCreds{user, std::string(password)};
+  } else if (!user.empty()) {
+    {
+      std::lock_guard lock(settings_mutex_);
+      const auto& stored = settings_.qrz;
+      if (stored && equals_ignore_ascii_case(stored->username, user) && !stored->password.empty()) {
+        login = QrzCreds{user, stored->password};
+      }
+    }
+    if (!login) return Error{std::string(kQrzPasswordText)};
+  }
+  Status saved = change_settings([&](Settings& s) {
+    s.qrz = login;
+    return ok_status();
+  });
+  if (!saved) return Error{saved.error()};
+  qrz_->set_creds(std::move(login));
+  return qrz_->test_login();
 }
 
 Status Core::change_settings(const std::function<Status(Settings&)>& change) {
@@ -263,6 +288,17 @@ Status Core::save_ftm400(std::optional<FtmConfig> ftm) {
   }
   return change_and_restart([&](Settings& s) {
     s.ftm400 = std::move(ftm);
+    return ok_status();
+  });
+}
+
+Status Core::save_meshcore(std::optional<MeshConfig> mesh) {
+  if (mesh) {
+    mesh->host = std::string(trim(mesh->host));
+    if (auto message = validate_meshcore(*mesh)) return Error{std::move(*message)};
+  }
+  return change_and_restart([&](Settings& s) {
+    s.meshcore = std::move(mesh);
     return ok_status();
   });
 }

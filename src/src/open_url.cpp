@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "common/text.h"
+#include "hotspot-link/online/allowed_url.h"
 #include "common/utf8.h"
 #include "platform/process.h"
 
@@ -17,6 +18,12 @@ bool refused_character(char32_t c) {
 }
 
 }  // namespace
+
+LinkOpener LinkOpener::program_default() {
+  LinkOpener o;
+  o.vendor_rule = [](std::string_view url) { return is_allowed_url(url); };
+  return o;
+}
 
 bool link_is_allowed(std::string_view url, const std::function<bool(std::string_view)>& vendor_rule) {
   for (std::size_t pos = 0; pos < url.size();) {

@@ -10,14 +10,15 @@ std::filesystem::path settings_path_in(const std::filesystem::path& config_dir) 
   return config_dir / kAppIdentifier / "settings.json";
 }
 
-std::shared_ptr<Core> setup_core_in(const ShellServices& shell, const std::filesystem::path& config_dir, CoreDeps deps) {
-  auto core = Core::create(settings_path_in(config_dir), std::string(kVersion),
-                           make_hotspot_update_callback(shell.app), std::move(deps));
+std::shared_ptr<Core> setup_core_in(const ShellServices& shell, const std::filesystem::path& config_dir,
+                                    std::optional<CoreDeps> deps) {
+  auto core = Core::create(settings_path_in(config_dir), std::string(kVersion), make_hotspot_update_callback(shell.app),
+                           deps ? std::move(*deps) : CoreDeps::production(shell.app));
   shell.states->manage(std::string(kCoreStateName), core);
   return core;
 }
 
-Result<std::shared_ptr<Core>> setup_core(const ShellServices& shell, CoreDeps deps) {
+Result<std::shared_ptr<Core>> setup_core(const ShellServices& shell, std::optional<CoreDeps> deps) {
   auto dir = user_config_dir();
   if (!dir) return Error{"no config folder: " + dir.error()};
   return setup_core_in(shell, dir.value(), std::move(deps));

@@ -7,6 +7,7 @@
 #include "app/core.h"
 #include "common/json_writer.h"
 #include "core_harness.h"
+#include "hotspot-link/online/allowed_url.h"
 #include "settings/settings_file.h"
 #include "settings/validation.h"
 
@@ -88,6 +89,10 @@ TEST(Commands, ArgumentFailuresAnswerTheExactTextAndChangeNothing) {
       {"save_udp", R"({"host":"127.0.0.1","port":2237.5})", udp + "invalid type: floating point `2237.5`, expected u16"},
       {"save_udp", R"({"host":"127.0.0.1","port":"2237"})", udp + "invalid type: string \"2237\", expected u16"},
       {"save_udp", R"({"host":5,"port":"2237"})", "invalid args `host` for command `save_udp`: invalid type: integer `5`, expected a string"},
+      {"save_meshcore", R"({"host":"10.0.0.5","port":70000})", "invalid args `port` for command `save_meshcore`: invalid value: integer `70000`, expected u16"},
+      {"save_meshcore", R"({"host":"10.0.0.5","port":5000.5})", "invalid args `port` for command `save_meshcore`: invalid type: floating point `5000.5`, expected u16"},
+      {"save_meshcore", R"({"host":"10.0.0.5","port":"5000"})", "invalid args `port` for command `save_meshcore`: invalid type: string \"5000\", expected u16"},
+      {"save_meshcore", R"({"host":"10.0.0.5","readMessages":"yes"})", "invalid args `readMessages` for command `save_meshcore`: invalid type: string \"yes\", expected a boolean"},
       {"save_ftm400", R"({"port":"COM3","baud":4294967296})", "invalid args `baud` for command `save_ftm400`: invalid value: integer `4294967296`, expected u32"},
       {"save_ftm400", R"({"port":["COM3"]})", "invalid args `port` for command `save_ftm400`: invalid type: sequence, expected a string"},
       {"install_key", R"({"id":5,"password":7})", "invalid args `id` for command `install_key`: invalid type: integer `5`, expected a string"},
@@ -122,7 +127,10 @@ TEST(Commands, ArgumentFailuresAnswerTheExactTextAndChangeNothing) {
 
 TEST(Commands, NamesAreMatchedExactly) {
   CoreHarness h;
-  for (const char* name : {"Get_state", "get_state ", " get_state", "getstate", "", "qrz_lookup"}) {
+  for (std::string_view name : kCommandNames) {
+    EXPECT_NE(h.call(name, "{\"hotspot\":1,\"radio\":1}").outcome.text, "Command " + std::string(name) + " not found");
+  }
+  for (const char* name : {"Get_state", "get_state ", " get_state", "getstate", "", "qrzlookup"}) {
     FakeAnswer a = h.call(name);
     EXPECT_EQ(a.answers, 1);
     EXPECT_EQ(a.outcome, CallOutcome::failure(std::string("Command ") + name + " not found"));
@@ -131,7 +139,9 @@ TEST(Commands, NamesAreMatchedExactly) {
 
 TEST(Commands, StatefulCommandsWithoutTheCoreAnswerTheMissingStateText) {
   FakeShell shell;
-  Dispatcher dispatch = make_dispatcher(CommandContext{shell.services(), LinkOpener{}});
+  TempDir scratch("commands");
+  Dispatcher dispatch = make_dispatcher(offline_context(shell.services(), scratch.path()));
+  EXPECT_EQ(shell.call(dispatch, "ping_hosts", R"({"hosts":[]})").outcome, CallOutcome::success("[]"));  // stateless
   for (const char* name : {"get_state", "save_udp", "install_key"}) {
     FakeAnswer a = shell.call(dispatch, name);
     EXPECT_EQ(a.outcome, CallOutcome::failure(state_missing_text("core", name)));
@@ -178,6 +188,11 @@ TEST(Commands, DeviceCommandsBuildTheirSettingFromOptionalArguments) {
       {"save_ftm400", R"({"port":"COM4","baud":38400})", [](const Settings& s) { EXPECT_EQ(s.ftm400, (FtmConfig{"COM4", 38400})); }},
       {"save_ftm400", R"({"port":"","baud":38400})", [](const Settings& s) { EXPECT_FALSE(s.ftm400); }},
       {"save_ftm400", "", [](const Settings& s) { EXPECT_FALSE(s.ftm400); }},
+      {"save_meshcore", R"({"host":" 192.168.1.60 "})", [](const Settings& s) { EXPECT_EQ(s.meshcore, (MeshConfig{"192.168.1.60", 5000, true})); }},
+      {"save_meshcore", R"({"host":"radio.local","port":5001,"readMessages":false})", [](const Settings& s) { EXPECT_EQ(s.meshcore, (MeshConfig{"radio.local", 5001, false})); }},
+      {"save_meshcore", R"({"host":"radio.local","readmessages":false})", [](const Settings& s) { EXPECT_EQ(s.meshcore, (MeshConfig{"radio.local", 5000, true})); }},
+      {"save_meshcore", R"({"host":"   ","port":5000,"readMessages":false})", [](const Settings& s) { EXPECT_FALSE(s.meshcore); }},
+      {"save_meshcore", R"({"port":5000})", [](const Settings& s) { EXPECT_FALSE(s.meshcore); }},
   };
   for (const Case& c : cases) {
     FakeAnswer a = h.call(c.command, c.args);
@@ -186,6 +201,8 @@ TEST(Commands, DeviceCommandsBuildTheirSettingFromOptionalArguments) {
   }
   EXPECT_EQ(h.call("save_udp", R"({"host":"","port":2237})").outcome, CallOutcome::failure(std::string(kUdpHostMessage)));
   EXPECT_EQ(h.call("save_ftm400", R"({"port":"COM3","baud":1234})").outcome, CallOutcome::failure(std::string(kFtmBaudMessage)));
+  EXPECT_EQ(h.call("save_meshcore", R"({"host":"10.0.0.5","port":0})").outcome, CallOutcome::failure(std::string(kMeshPortMessage)));
+  EXPECT_EQ(h.call("save_meshcore", R"({"host":"bad host!"})").outcome, CallOutcome::failure(std::string(kMeshHostMessage)));
 }
 
 TEST(Commands, KeyCommandsAnswerTheirRecords) {
@@ -229,9 +246,14 @@ TEST(Commands, NoAnswerOrEventHoldsAPassword) {
       {"remove_radio", R"({"id":"r"})"},
       {"setup_key", "{}"},
       {"save_ftm400", R"({"port":"COM3"})"},
+      {"save_meshcore", R"({"host":"10.0.0.5"})"},
       {"save_udp", R"({"host":"127.0.0.1","port":2237})"},
       {"save_callsign", R"({"call":"QrzSecret-42"})"},
       {"open_url", R"({"url":"https://example.com/?p=PiSecret-17"})"},
+      {"save_qrz", R"({"username":"GM4QXZ","password":""})"},
+      {"save_qrz", R"({"username":"other","password":""})"},
+      {"qrz_lookup", R"({"call":"GM4QXZ"})"},
+      {"save_qrz", R"({"username":"gm4qxz","password":"QrzSecret-42"})"},
       {"set_demo", R"({"demo":false})"},
   };
   for (const auto& [command, args] : calls) {
@@ -264,6 +286,96 @@ TEST(Commands, TwoRadioSavesAtOnceBothAnswerAndTheLaterShowsBoth) {
   }
   EXPECT_GE(with_both, 1);
   EXPECT_EQ(Settings::load(h.settings_path).settings.radios.size(), 2u);
+}
+
+TEST(Commands, PingHostsAnswersInOrderForAtMostSixteenHosts) {
+  CoreHarness h;
+  EXPECT_EQ(h.call("ping_hosts", R"({"hosts":[]})").outcome, CallOutcome::success("[]"));
+  // None of these is a host name that is pinged: each answers not ok, without a time.
+  std::string hosts = R"(["-x","a b","-x")";
+  std::string want = R"([{"host":"-x","ok":false,"ms":null},{"host":"a b","ok":false,"ms":null},{"host":"-x","ok":false,"ms":null})";
+  for (int i = 3; i < 20; ++i) {
+    hosts += ",\".h" + std::to_string(i) + "\"";
+    if (i < 16) want += R"(,{"host":".h)" + std::to_string(i) + R"(","ok":false,"ms":null})";
+  }
+  EXPECT_EQ(h.call("ping_hosts", R"({"hosts":)" + hosts + "]}").outcome, CallOutcome::success(want + "]"));
+  EXPECT_EQ(h.call("ping_hosts", R"({"hosts":["a",1]})").outcome,
+            CallOutcome::failure("invalid args `hosts` for command `ping_hosts`: invalid type: integer `1`, expected a string"));
+  EXPECT_EQ(h.call("ping_hosts", R"({"hosts":"a"})").outcome,
+            CallOutcome::failure("invalid args `hosts` for command `ping_hosts`: invalid type: string \"a\", expected a sequence"));
+}
+
+TEST(Commands, ListSerialPortsAnswersAList) {
+  CoreHarness h;
+  FakeAnswer a = h.call("list_serial_ports", "");
+  ASSERT_TRUE(a.outcome.ok) << a.outcome.text;
+  auto parsed = JsonValue::parse(a.outcome.text);
+  ASSERT_TRUE(parsed);
+  ASSERT_EQ(parsed.value().kind(), JsonValue::Kind::Array);
+  for (const JsonValue& port : parsed.value().as_array()) {
+    ASSERT_EQ(port.as_object().size(), 2u);
+    EXPECT_EQ(port.as_object()[0].first, "name");
+    EXPECT_EQ(port.as_object()[1].first, "description");
+  }
+}
+
+TEST(Commands, CheckUpdateAnswersTheCheckOrItsErrorUnchanged) {
+  FakeShell shell;
+  TempDir scratch("update");
+  CommandContext context = offline_context(shell.services(), scratch.path());
+  const struct {
+    Result<std::string> body;
+    CallOutcome want;
+  } cases[] = {
+      {std::string("0.0.25"), CallOutcome::success(R"({"current":"0.0.24","latest":"0.0.25","available":true,"url":null,"notes":null})")},
+      {std::string("0.0.24"), CallOutcome::success(R"({"current":"0.0.24","latest":"0.0.24","available":false,"url":null,"notes":null})")},
+      {Error{"The website answered HTTP 503"}, CallOutcome::failure("The website answered HTTP 503")},
+      {Error{"Could not reach the website: no route"}, CallOutcome::failure("Could not reach the website: no route")},
+  };
+  for (const auto& c : cases) {
+    CannedHttpGet site(c.body);
+    context.website = &site;
+    EXPECT_EQ(shell.call(make_dispatcher(context), "check_update").outcome, c.want);
+  }
+}
+
+TEST(Commands, TheProgramsLinkOpenerAllowsTheVendorsSite) {
+  const LinkOpener opener = LinkOpener::program_default();
+  EXPECT_EQ(opener.program, "xdg-open");
+  EXPECT_TRUE(link_is_allowed("https://" + std::string(kVendorDomain) + "/downloads", opener.vendor_rule));
+  EXPECT_FALSE(link_is_allowed("https://" + std::string(kVendorDomain) + "/a b", opener.vendor_rule));
+  EXPECT_TRUE(link_is_allowed("https://www.qrz.com/db/GM4QXZ", opener.vendor_rule));
+}
+
+TEST(Commands, SaveQrzKeepsAStoredPasswordOnlyForTheSameUser) {
+  CoreHarness h(R"({"qrz":{"username":"gm4qxz","password":"QrzSecret-42"}})");
+  auto stored = [&] { return Settings::load(h.settings_path).settings.qrz; };
+  const std::string offline = R"({"status":"error","message":"Could not reach QRZ: no network in tests"})";
+
+  EXPECT_EQ(h.call("save_qrz", R"({"username":"M0NEW","password":""})").outcome,
+            CallOutcome::failure(std::string(kQrzPasswordText)));
+  EXPECT_EQ(stored(), (QrzCreds{"gm4qxz", "QrzSecret-42"}));
+
+  EXPECT_EQ(h.call("save_qrz", R"({"username":" GM4QXZ ","password":""})").outcome, CallOutcome::success(offline));
+  EXPECT_EQ(stored(), (QrzCreds{"GM4QXZ", "QrzSecret-42"}));  // the name as now typed, the stored password
+  EXPECT_EQ(h.core->qrz_user(), "GM4QXZ");
+
+  EXPECT_EQ(h.call("save_qrz", R"({"username":"GM4QXZ","password":" new pass "})").outcome, CallOutcome::success(offline));
+  EXPECT_EQ(stored(), (QrzCreds{"GM4QXZ", " new pass "}));  // never trimmed
+
+  make_settings_unwritable(h.settings_path);
+  EXPECT_EQ(h.call("save_qrz", R"({"username":"","password":"x"})").outcome,
+            CallOutcome::failure("Could not save settings.json: Is a directory (os error 21)"));
+  EXPECT_EQ(h.core->qrz_user(), "GM4QXZ");  // the client keeps its login
+  make_settings_writable(h.settings_path);
+
+  EXPECT_EQ(h.call("save_qrz", R"({"username":"  ","password":"x"})").outcome, CallOutcome::success(R"({"status":"notConfigured"})"));
+  EXPECT_FALSE(stored());
+  EXPECT_NE(h.call("get_state").outcome.text.find(R"("qrzUser":null)"), std::string::npos);
+  EXPECT_EQ(h.call("qrz_lookup", R"({"call":"GM4QXZ"})").outcome, CallOutcome::success(R"({"status":"notConfigured"})"));
+  EXPECT_EQ(h.call("qrz_lookup", R"({"call":""})").outcome, CallOutcome::success(R"({"status":"skip"})"));
+  EXPECT_EQ(h.call("save_qrz", R"({"username":"x"})").outcome,
+            CallOutcome::failure("invalid args `password` for command `save_qrz`: command save_qrz missing required key password"));
 }
 
 }  // namespace

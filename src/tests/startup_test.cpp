@@ -19,7 +19,7 @@ TEST(Startup, FirstStartWritesTheSettingsFileAndRegistersTheCore) {
   ASSERT_TRUE(core) << core.error();
   const auto path = dir.path() / "com.zav.harnwick" / "settings.json";
   EXPECT_TRUE(std::filesystem::is_regular_file(path));
-  Dispatcher dispatch = make_dispatcher(CommandContext{shell.services(), LinkOpener{}});
+  Dispatcher dispatch = make_dispatcher(offline_context(shell.services(), dir.path()));
   FakeAnswer state = shell.call(dispatch, "get_state");
   EXPECT_NE(state.outcome.text.find(R"("settingsPath":")" + path.string() + "\""), std::string::npos);
 

@@ -7,6 +7,9 @@
 #include <string_view>
 
 #include "app/open_url.h"
+#include "hotspot-link/online/http_get.h"
+#include "hotspot-link/online/ping.h"
+#include "hotspot-link/online/update_check.h"
 #include "shell/shell_services.h"
 
 namespace harnwick {
@@ -14,18 +17,23 @@ namespace harnwick {
 // The name under which the Core is registered with the shell's state registry.
 inline constexpr std::string_view kCoreStateName = "core";
 
-// The names this build answers. The lookup and utility commands of the online, MeshCore and
-// FTM-400 families ("qrz_lookup", "save_qrz", "save_meshcore", "ping_hosts",
-// "list_serial_ports", "check_update") join when those families do; until then the shell
-// answers them "Command {name} not found".
-inline constexpr std::array<std::string_view, 13> kCommandNames = {
-    "get_state",   "set_demo",  "retry_now",   "save_hotspot", "remove_hotspot", "install_key",  "save_radio",
-    "remove_radio", "setup_key", "save_ftm400", "save_udp",     "save_callsign",  "open_url"};
+// The 19 names, in the order the program declares them.
+inline constexpr std::array<std::string_view, 19> kCommandNames = {
+    "get_state",     "set_demo",      "retry_now",   "save_hotspot", "remove_hotspot",    "install_key", "save_radio",
+    "remove_radio",  "setup_key",     "qrz_lookup",  "save_qrz",     "save_meshcore",     "save_ftm400", "ping_hosts",
+    "list_serial_ports", "save_udp",  "save_callsign", "check_update", "open_url"};
 
-// What the dispatcher works with: the shell's parts and the link opener.
+// At most this many hosts of one ping_hosts call are pinged.
+inline constexpr std::size_t kPingLimit = 16;
+
+// What the dispatcher works with: the shell's parts, the link opener, and how the utility
+// commands reach the outside (tests give stand-ins).
 struct CommandContext {
   ShellServices shell;
-  LinkOpener links;
+  LinkOpener links = LinkOpener::program_default();
+  const HttpGet* website = &website_http_get();  // the vendor's web site, for check_update
+  std::string update_address{kUpdateFileAddress};
+  PingOptions ping = {};
 };
 
 // Takes one page call: false (nothing answered) for a name that is not a command, compared

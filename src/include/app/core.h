@@ -22,8 +22,10 @@
 #include "common/result.h"
 #include "hotspot-link/hotspot_workers.h"
 #include "hotspot-link/install.h"
+#include "hotspot-link/online/qrz_client.h"
 #include "hotspot-link/ssh_key.h"
 #include "settings/records.h"
+#include "shell/app_handle.h"
 
 namespace harnwick {
 
@@ -43,14 +45,16 @@ struct CoreDeps {
   FamilyStarter start_ftm400;
   KeyPairMaker ensure_key_pair;
   KeyInstaller install_key;
+  std::shared_ptr<const HttpGet> qrz_http;  // QRZ's XML service; none: the program's own fetcher
   std::string keygen_program = "ssh-keygen";
   std::string ssh_program = "ssh";
   std::filesystem::path exe_path;  // the SSH password helper: the program itself; empty when unknown
 
-  // The program's own: the hotspot family, the key pair and key installation over SSH, the
-  // executable path from the system; the radio, decode-listener, MeshCore and FTM-400 families
-  // as idle stand-ins until their starters are given.
-  static CoreDeps production();
+  // The program's own: the hotspot, MeshCore and FTM-400 families (the last two publishing
+  // through `app`), the key pair and key installation over SSH, the executable path from the
+  // system; the radio and decode-listener families as idle stand-ins until their starters are
+  // given.
+  static CoreDeps production(const AppHandle& app = AppHandle());
 };
 
 // The error of a settings command whose write failed: "Could not save settings.json: {error}".
@@ -60,6 +64,7 @@ inline constexpr std::string_view kHotspotGoneText = "That hotspot is not in the
 inline constexpr std::string_view kRadioGoneText = "That radio is not in the list any more.";
 inline constexpr std::string_view kCallsignText =
     "That does not look like a callsign (letters and numbers, such as GM4QXZ).";
+inline constexpr std::string_view kQrzPasswordText = "Enter the QRZ password.";
 inline constexpr std::string_view kUnexpectedKeyText = "The public key contains unexpected characters.";
 // The answer of a key command that arrives while the program is closing.
 inline constexpr std::string_view kClosingText = "Harnwick is closing.";
@@ -102,7 +107,14 @@ class Core {
   // check or write changes nothing; save_callsign does not restart.
   Status save_udp(std::optional<UdpConfig> udp);
   Status save_ftm400(std::optional<FtmConfig> ftm);
+  Status save_meshcore(std::optional<MeshConfig> mesh);
   Status save_callsign(std::string_view typed);
+  // Stores the QRZ login (an empty user name removes it; an empty password keeps the stored one
+  // of the same user, ignoring ASCII case), writes the file, hands the login to the QRZ client
+  // and answers its test login. A failed write leaves the client's login as it was.
+  Result<QrzResult> save_qrz(std::string_view username, std::string_view password);
+  // The QRZ client's answer for the text as the page sent it; takes no Core lock.
+  QrzResult qrz_lookup(std::string_view call);
   // Stores the flag, writes the file and restarts in every case. A failed write becomes the
   // notice; a later successful one clears that notice again (a load notice stays).
   void set_demo(bool demo);
@@ -159,8 +171,7 @@ class Core {
   Slot mesh_;
   Slot ftm_;
 
-  mutable std::mutex qrz_mutex_;
-  std::optional<std::string> qrz_user_;
+  std::unique_ptr<QrzClient> qrz_;  // made once in create(); has its own locks
 
   const HotspotUpdateCallback on_hotspot_;
   const CoreDeps deps_;

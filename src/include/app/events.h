@@ -3,7 +3,9 @@
 
 #include <string_view>
 
+#include "hotspot-link/ftm400/ftm400_view.h"
 #include "hotspot-link/hotspot_view.h"
+#include "hotspot-link/meshcore/meshcore_view.h"
 #include "shell/app_handle.h"
 
 namespace harnwick {
@@ -19,5 +21,13 @@ void emit_hotspot_update(const AppHandle& app, const HotspotView& view);
 
 // The hotspot family's callback: holds its own application handle and nothing else.
 HotspotUpdateCallback make_hotspot_update_callback(AppHandle app);
+
+// The same for the MeshCore client's view, sent as "mesh-update".
+void emit_mesh_update(const AppHandle& app, const MeshcoreView& view);
+MeshcoreUpdateCallback make_mesh_update_callback(AppHandle app);
+
+// The same for the FTM-400 reader's view, sent as "ftm-update".
+void emit_ftm_update(const AppHandle& app, const Ftm400View& view);
+Ftm400UpdateCallback make_ftm_update_callback(AppHandle app);
 
 }  // namespace harnwick

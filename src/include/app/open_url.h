@@ -25,6 +25,9 @@ struct LinkOpener {
   std::function<bool(std::string_view url)> vendor_rule;
   std::string program = "xdg-open";
   std::vector<std::string> extra_env;
+
+  // The program's own: is_allowed_url as the vendor rule, xdg-open from the PATH.
+  static LinkOpener program_default();
 };
 
 // False for a link holding a control character, Unicode white space or a double quote; else true

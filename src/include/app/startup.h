@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string_view>
 
 #include "app/core.h"
@@ -23,10 +24,11 @@ std::filesystem::path settings_path_in(const std::filesystem::path& config_dir);
 // The set-up hook's work: finds the configuration folder (failing with "no config folder:
 // {error}"), makes the hotspot callback on the shell's application handle, builds the Core with
 // kVersion and registers it as "core". Every worker runs when it returns.
-Result<std::shared_ptr<Core>> setup_core(const ShellServices& shell, CoreDeps deps = CoreDeps::production());
+// Without `deps`, CoreDeps::production with the shell's application handle.
+Result<std::shared_ptr<Core>> setup_core(const ShellServices& shell, std::optional<CoreDeps> deps = std::nullopt);
 // The same with the configuration folder given (tests, and shells that find it themselves).
 std::shared_ptr<Core> setup_core_in(const ShellServices& shell, const std::filesystem::path& config_dir,
-                                    CoreDeps deps = CoreDeps::production());
+                                    std::optional<CoreDeps> deps = std::nullopt);
 
 // The exit hook's work: shuts the registered Core down (every worker family stopped and
 // joined); nothing when no Core is registered. Call it before the shell stops its task pools.

@@ -94,7 +94,21 @@ CoreDeps recording_deps(std::shared_ptr<FamilyLog> log) {
     return InstallResult{true, true, "The key is installed and a key login works."};
   };
   d.exe_path = "/opt/harnwick/harnwick";
+  d.qrz_http = std::make_shared<CannedHttpGet>(Error{"Could not reach QRZ: no network in tests"});
   return d;
+}
+
+CommandContext offline_context(const ShellServices& shell, const std::filesystem::path& scratch) {
+  static const CannedHttpGet offline(Error{"Could not reach the website: no network in tests"});
+  CommandContext context{shell};
+  // Nothing on these PATHs: an allowed link fails to open instead of reaching a browser, and a
+  // host that would be pinged counts as not answered.
+  context.links = LinkOpener{};
+  context.links.extra_env = {"PATH=" + (scratch / "no-programs").string()};
+  context.ping.extra_env = {"PATH=" + (scratch / "no-programs").string()};
+  context.website = &offline;
+  context.update_address = "https://update.invalid/file";
+  return context;
 }
 
 void make_settings_unwritable(const std::filesystem::path& settings_path) {
@@ -107,6 +121,15 @@ void make_settings_writable(const std::filesystem::path& settings_path) { std::f
 
 CoreHarness::CoreHarness(std::string_view settings_text, CoreDeps deps)
     : profile("USERPROFILE", (dir.path() / "profile").c_str()), settings_path(dir.path() / "config" / "settings.json") {
+  start(settings_text, std::move(deps));
+}
+
+CoreHarness::CoreHarness(std::string_view settings_text, const std::function<CoreDeps(const AppHandle&)>& make_deps)
+    : profile("USERPROFILE", (dir.path() / "profile").c_str()), settings_path(dir.path() / "config" / "settings.json") {
+  start(settings_text, make_deps(shell.services().app));
+}
+
+void CoreHarness::start(std::string_view settings_text, CoreDeps deps) {
   if (!settings_text.empty()) {
     std::filesystem::create_directories(settings_path.parent_path());
     write_file(settings_path, settings_text);
@@ -114,10 +137,7 @@ CoreHarness::CoreHarness(std::string_view settings_text, CoreDeps deps)
   if (!deps.start_hotspots) deps = recording_deps(log);
   core = Core::create(settings_path, "0.0.24", make_hotspot_update_callback(shell.services().app), std::move(deps));
   shell.services().states->manage(std::string(kCoreStateName), core);
-  // No link opener on this PATH: an allowed link fails to open instead of reaching a browser.
-  LinkOpener links;
-  links.extra_env = {"PATH=" + (dir.path() / "no-opener").string()};
-  dispatch = make_dispatcher(CommandContext{shell.services(), links});
+  dispatch = make_dispatcher(offline_context(shell.services(), dir.path()));
 }
 
 CoreHarness::~CoreHarness() {

@@ -45,8 +45,24 @@ void make_settings_unwritable(const std::filesystem::path& settings_path);
 // Puts a writable settings.json back (the folder goes; the next save writes the file).
 void make_settings_writable(const std::filesystem::path& settings_path);
 
+// A web site fetcher for tests: answers every request with `answer` (a body or an error).
+class CannedHttpGet : public HttpGet {
+ public:
+  explicit CannedHttpGet(Result<std::string> answer) : answer_(std::move(answer)) {}
+  Result<std::string> get(std::string_view) const override { return answer_; }
+
+ private:
+  Result<std::string> answer_;
+};
+
+// The dispatcher's context for tests: no link opener, no ping program and no web site reachable.
+CommandContext offline_context(const ShellServices& shell, const std::filesystem::path& scratch);
+
 struct CoreHarness {
   explicit CoreHarness(std::string_view settings_text = {}, CoreDeps deps = {});
+  // With the dependencies made from the fake shell's application handle (for example
+  // CoreDeps::production, whose families publish their events through it).
+  CoreHarness(std::string_view settings_text, const std::function<CoreDeps(const AppHandle&)>& make_deps);
   ~CoreHarness();
 
   // One page call through the dispatcher and the fake shell.
@@ -59,6 +75,9 @@ struct CoreHarness {
   FakeShell shell;
   std::shared_ptr<Core> core;
   Dispatcher dispatch;
+
+ private:
+  void start(std::string_view settings_text, CoreDeps deps);
 };
 
 }  // namespace harnwick
