@@ -6,5 +6,8 @@ import "@fontsource/rajdhani/latin-700.css";
 import "./styles.css";
 import { render } from "preact";
 import { DashboardApp } from "./app/DashboardApp";
+import { watchPageVisibility } from "./frame/motion";
+
+watchPageVisibility();
 
 render(<DashboardApp />, document.getElementById("root")!);

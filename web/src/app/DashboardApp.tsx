@@ -12,6 +12,14 @@ import { WarningStrip } from "../frame/WarningStrip";
 import { applyTheme, loadTheme, type Theme } from "../frame/theme";
 import { startUpdateSchedule } from "../frame/update";
 import { HotspotCard } from "../hotspot/HotspotCard";
+import { ClockTile } from "../clock/ClockTile";
+import { Ftm400Tile } from "../ftm400/Ftm400Tile";
+import { HealthTile } from "../health/HealthTile";
+import { MeshcoreTile } from "../mesh/MeshcoreTile";
+import { NetworkTile } from "../network/NetworkTile";
+import { DecodesTile } from "../radio/DecodesTile";
+import { RadioTile } from "../radio/RadioTile";
+import { WeatherTile } from "../weather/WeatherTile";
 import {
   applyFtmUpdate,
   applyHotspotUpdate,
@@ -25,14 +33,12 @@ import {
   type Stamps,
 } from "../state/merge";
 import { NoHotspotsCard } from "../tiles/NoHotspotsCard";
-import { TileFrame } from "../tiles/TileFrame";
 import { TileGrid } from "../tiles/TileGrid";
 import { loadTileOrder, storeTileOrder, type TileItem } from "../tiles/order";
 import type { HotspotConfig, RadioConfig, StateView, UpdateInfo } from "../types";
 import { PendingDialog } from "./PendingDialog";
 
 export const REDRAW_MS = 250;
-const TALL_TILE = "17.2rem";
 
 /** The page's monotonic millisecond clock. */
 export const monotonicNow = () => performance.now();
@@ -200,24 +206,33 @@ export function DashboardApp() {
     setUpFtm: () => setFtmOpen(true),
   };
   // Held for the dialogs and tiles of later builds.
-  void [actions.saveHotspot, actions.removeRadio, actions.saveRadio, actions.saveCallsign];
+  void [actions.saveHotspot, actions.saveRadio, actions.saveCallsign];
   void [actions.saveUdp, actions.saveMeshcore, actions.saveFtm400, actions.reload];
-  void [actions.addRadio, actions.editRadio, actions.setUpUdp, actions.setUpMesh, actions.setUpFtm];
 
   const now = monotonicNow();
-  const tall = (id: string, title: string): TileItem => ({
-    id,
-    node: <TileFrame title={title} minHeight={TALL_TILE} />,
-  });
   const tiles: TileItem[] = [
-    { id: "radio", span: 2, height: "19.5rem", node: <TileFrame title="Radio" /> },
-    { id: "udp", span: 2, height: "19.5rem", node: <TileFrame title="UDP decodes" /> },
-    tall("clock", "Ham clock"),
-    tall("mesh", "MeshCore"),
-    tall("health", "Pi health"),
-    tall("weather", "Weather"),
-    tall("ftm", "FTM-400"),
-    tall("net", "Network"),
+    {
+      id: "radio",
+      span: 2,
+      height: "19.5rem",
+      node: (
+        <RadioTile
+          radios={state.radios}
+          radioConfigs={state.radioConfigs}
+          hotspots={state.hotspots}
+          onAdd={actions.addRadio}
+          onEdit={actions.editRadio}
+          onRemove={actions.removeRadio}
+        />
+      ),
+    },
+    { id: "udp", span: 2, height: "19.5rem", node: <DecodesTile udp={state.udp} onSetUp={actions.setUpUdp} /> },
+    { id: "clock", node: <ClockTile /> },
+    { id: "mesh", node: <MeshcoreTile view={state.meshcore} onSetUp={actions.setUpMesh} /> },
+    { id: "health", node: <HealthTile hotspots={state.hotspots} /> },
+    { id: "weather", node: <WeatherTile demo={state.demo} /> },
+    { id: "ftm", node: <Ftm400Tile view={state.ftm400} onSetUp={actions.setUpFtm} /> },
+    { id: "net", node: <NetworkTile hotspots={state.hotspots} meshcore={state.meshcore} demo={state.demo} /> },
   ];
   if (state.hotspots.length === 0) {
     tiles.push({ id: "nohs", node: <NoHotspotsCard onAdd={actions.addHotspot} onDemo={() => actions.demo(true)} /> });

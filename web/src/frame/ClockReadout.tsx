@@ -5,15 +5,17 @@ export interface ClockReadoutProps {
   label: string;
   value: string;
   caption?: string;
+  /** Drawn smaller, where the top bar is short of room. */
+  small?: boolean;
 }
 
-export function ClockReadout({ label, value, caption }: ClockReadoutProps) {
+export function ClockReadout({ label, value, caption, small = false }: ClockReadoutProps) {
   const title = caption ? `${caption} time (${label})` : label;
   return (
     <div class="flex flex-col items-center leading-tight" title={title}>
       <span
         class="display dial-text clock-value"
-        style={{ fontSize: "19px", fontWeight: 500, letterSpacing: "0.05em" }}
+        style={{ fontSize: small ? "15px" : "19px", fontWeight: 500, letterSpacing: "0.05em" }}
       >
         {value}
       </span>

@@ -1,11 +1,12 @@
 // The bar across the top: logo and build, the operator's callsign and two clocks on wide
 // windows, the update notice, the demo switch, "Reconnect all" and the theme chips.
 
-import { useEffect, useState } from "preact/hooks";
+import { useEffect, useRef, useState } from "preact/hooks";
 import { CallsignFlag } from "../flags";
 import { ClockReadout } from "./ClockReadout";
 import { localClockText, utcClockText, zoneShortName } from "./clocks";
 import { THEMES, type Theme } from "./theme";
+import { CENTRE_HIDDEN, CENTRE_NO_CALLSIGN, CENTRE_NO_LOCAL, useTopBarFit } from "./topBarFit";
 
 export interface TopBarProps {
   version: string;
@@ -29,21 +30,39 @@ export function TopBar(props: TopBarProps) {
 
   const utc = utcClockText(now);
   const { callsign } = props;
+  const bar = useRef<HTMLElement>(null);
+  const left = useRef<HTMLDivElement>(null);
+  const centre = useRef<HTMLDivElement>(null);
+  const right = useRef<HTMLDivElement>(null);
+  const fit = useTopBarFit(
+    { bar, left, centre, right },
+    [props.theme, callsign ?? "", props.updateTo ?? "", String(props.demo)].join("\u0000"),
+  );
+  const level = fit.level;
+  const small = level > 0;
 
   return (
-    <header class="topbar">
+    <header class="topbar" ref={bar} data-compact={String(fit.compact)}>
       <div class="logo" aria-hidden="true">
         Z
       </div>
-      <div class="flex flex-col leading-tight">
+      <div class="flex shrink-0 flex-col leading-tight" ref={left}>
         <span class="app-name">HARNWICK</span>
         <span class="mono text-mid" style={{ fontSize: "11px" }}>
           build {props.version}
         </span>
       </div>
 
-      <div class="pointer-events-none absolute inset-0 hidden items-center justify-center 3xl:flex" data-testid="centre-group">
-        <div class="pointer-events-auto flex items-center gap-6">
+      <div
+        class={
+          "pointer-events-none absolute inset-0 hidden items-center justify-center" +
+          (level < CENTRE_HIDDEN ? " 3xl:flex" : "")
+        }
+        data-testid="centre-group"
+        data-level={level}
+      >
+        <div class={"pointer-events-auto flex items-center " + (small ? "gap-3" : "gap-6")} ref={centre}>
+          {level < CENTRE_NO_CALLSIGN && (
           <button
             type="button"
             class="flex cursor-pointer items-center gap-2 rounded border-0 bg-transparent px-2 py-1 text-hi hover:bg-accent/10"
@@ -53,7 +72,10 @@ export function TopBar(props: TopBarProps) {
             {callsign ? (
               <>
                 <CallsignFlag callsign={callsign} />
-                <span class="display dial-text" style={{ fontSize: "18px", fontWeight: 600, letterSpacing: "0.08em" }}>
+                <span
+                  class="display dial-text"
+                  style={{ fontSize: small ? "15px" : "18px", fontWeight: 600, letterSpacing: "0.08em" }}
+                >
                   {callsign}
                 </span>
               </>
@@ -61,17 +83,21 @@ export function TopBar(props: TopBarProps) {
               <span class="chip">Set your callsign</span>
             )}
           </button>
-          <ClockReadout label="UTC" value={utc} />
-          <ClockReadout label={zoneShortName(now)} value={localClockText(now)} caption="Local" />
+          )}
+          <ClockReadout label="UTC" value={utc} small={small} />
+          {level < CENTRE_NO_LOCAL && (
+            <ClockReadout label={zoneShortName(now)} value={localClockText(now)} caption="Local" small={small} />
+          )}
         </div>
       </div>
 
       <div class="flex-1" />
+      <div class="topbar-items" ref={right}>
 
       {props.updateTo !== null && (
         <button
           type="button"
-          class="pill cursor-pointer"
+          class="pill topbar-notice cursor-pointer"
           data-tone="accent"
           title="A newer build is on the website"
           onClick={props.onAbout}
@@ -80,7 +106,7 @@ export function TopBar(props: TopBarProps) {
         </button>
       )}
       {props.demo && (
-        <span class="pill" data-tone="warn">
+        <span class="pill topbar-notice" data-tone="warn" data-give-way="first" title="Demo data, nothing is connected">
           Demo data, nothing is connected
         </span>
       )}
@@ -110,13 +136,18 @@ export function TopBar(props: TopBarProps) {
           </button>
         ))}
       </div>
-      <div class="flex items-baseline 3xl:hidden" title="UTC" data-testid="compact-utc">
+      <div
+        class={"flex shrink-0 items-baseline" + (level < CENTRE_HIDDEN ? " 3xl:hidden" : "")}
+        title="UTC"
+        data-testid="compact-utc"
+      >
         <span class="display dial-text" style={{ fontSize: "13px", fontWeight: 500, letterSpacing: "0.04em" }}>
           {utc}
         </span>
         <span class="ml-1 text-mid" style={{ fontSize: "10px" }}>
           UTC
         </span>
+      </div>
       </div>
     </header>
   );

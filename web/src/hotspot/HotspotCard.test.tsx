@@ -95,7 +95,8 @@ describe("HotspotCard", () => {
     expect(text).toContain("438.4500");
     expect(cellLabels()).toEqual(["TS1", "LAST"]);
     expect(root.querySelector("img")?.getAttribute("src")).toMatch(/^data:image\/svg\+xml;utf8,/);
-    expect(root.querySelector('[title="BM_United_Kingdom_2341"]')?.textContent).toBe("BrandMeister");
+    // The chip may be cut: its tooltip holds its whole text with the network's detail.
+    expect(root.querySelector('[title="BrandMeister · BM_United_Kingdom_2341"]')?.textContent).toBe("BrandMeister");
   });
 
   it("draws texts from the Pi and the air as text, never as markup", () => {

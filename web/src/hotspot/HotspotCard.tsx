@@ -3,7 +3,7 @@
 // understand. Every text from the Pi or the air is drawn as text, never as markup.
 
 import type { JSX } from "preact";
-import { useState } from "preact/hooks";
+import { useRef, useState } from "preact/hooks";
 import { ChevronDown } from "lucide-preact";
 import { CallsignFlag, callsignHasFlag, type FlagLook } from "../flags";
 import { QrzLine } from "../qrz";
@@ -13,6 +13,8 @@ import { heardListRows, lastCall, recentCells, type RecentCell } from "./calls";
 import { formatHotspotMHz } from "./frequency";
 import { formatOnAirTime } from "./onAirTime";
 import { piClockText } from "./piClock";
+import { useRecentCellFit } from "./recentFit";
+import { usePauseOffscreen } from "../frame/motion";
 
 export interface HotspotCardProps {
   view: HotspotView;
@@ -32,6 +34,12 @@ export interface HotspotCardProps {
 
 const RED = "rgb(var(--red))";
 
+/** The header chip's tooltip: the network's detail when there is one, and the chip's whole text. */
+export function chipTooltip(chip: string, detail: string | null): string {
+  if (!detail) return chip;
+  return detail.includes(chip) ? detail : `${chip} · ${detail}`;
+}
+
 /** Start offsets of the ten equaliser bars, so that no two move in step. */
 const EQ_DELAYS = [-0.1, -0.45, -0.7, -0.2, -0.9, -0.55, -0.3, -0.8, -0.6, -0.15];
 
@@ -39,11 +47,24 @@ const BIG_FLAG: FlagLook = { width: 99, height: 66, radius: "0.375rem" };
 const LIVE_FLAG: FlagLook = { ...BIG_FLAG, outline: `2px solid ${RED}`, shadow: `0 0 28px -4px ${RED}` };
 const LISTENING_FLAG: FlagLook = { ...BIG_FLAG, opacity: 0.4, grayscale: true };
 
-function EqBars({ still }: { still: boolean }) {
+function MovingEqBars() {
+  const ref = useRef<HTMLDivElement>(null);
+  usePauseOffscreen(ref);
   return (
-    <div class={still ? "eqbars still" : "eqbars"} aria-hidden="true">
+    <div ref={ref} class="eqbars" aria-hidden="true">
       {EQ_DELAYS.map((delay, i) => (
-        <b key={i} style={still ? undefined : { animationDelay: `${delay}s` }} />
+        <b key={i} style={{ animationDelay: `${delay}s` }} />
+      ))}
+    </div>
+  );
+}
+
+function EqBars({ still }: { still: boolean }) {
+  if (!still) return <MovingEqBars />;
+  return (
+    <div class="eqbars still" aria-hidden="true">
+      {EQ_DELAYS.map((_, i) => (
+        <b key={i} />
       ))}
     </div>
   );
@@ -98,7 +119,7 @@ function LiveBand({ call, dmr, extraOnAirMs, demo }: { call: LiveCall; dmr: bool
 
 function ListeningBand({ last }: { last: HeardCall | null }) {
   return (
-    <div class="flex items-center gap-4 px-3.5 py-3 opacity-70">
+    <div class="listening-band flex items-center gap-4 px-3.5 py-3">
       <div class="shrink-0">
         {last ? (
           <CallsignFlag callsign={last.callsign} look={LISTENING_FLAG} />
@@ -120,19 +141,31 @@ function ListeningBand({ last }: { last: HeardCall | null }) {
 
 function RecentCallCell({ cell, divided }: { cell: RecentCell<HeardCall>; divided: boolean }) {
   const call = cell.call;
+  const ref = useRef<HTMLDivElement>(null);
+  useRecentCellFit(ref, call ? call.callsign : null);
   return (
     <div class={"min-w-0 flex-1 basis-0" + (divided ? " border-l border-bad/20" : "")}>
-      <div class="flex h-full items-center gap-2 px-3 py-2 opacity-70">
-        <span class="display shrink-0 text-hi" style={{ fontSize: "11px" }}>
+      <div ref={ref} class="recent-cell">
+        <span class="display shrink-0 text-hi" style={{ fontSize: "11px" }} data-part="label">
           {cell.label}
         </span>
         {call ? (
           <>
-            <CallsignFlag callsign={call.callsign} />
-            <span class="display min-w-0 truncate font-bold text-mid" style={{ fontSize: "13px" }}>
+            {callsignHasFlag(call.callsign) ? (
+              <span class="flex shrink-0" data-part="flag">
+                <CallsignFlag callsign={call.callsign} />
+              </span>
+            ) : null}
+            <span
+              class="display min-w-0 truncate font-bold text-mid"
+              style={{ fontSize: "13px" }}
+              title={call.callsign}
+              data-part="callsign"
+              data-testid="recent-callsign"
+            >
               {call.callsign}
             </span>
-            <span class="mono ml-auto shrink-0 text-dim" style={{ fontSize: "11px" }}>
+            <span class="mono ml-auto shrink-0 text-dim" style={{ fontSize: "11px" }} data-part="time">
               {call.time.slice(0, 5)}
             </span>
           </>
@@ -234,11 +267,11 @@ export function HotspotCard(props: HotspotCardProps) {
   return (
     <section class="card" aria-label={view.name}>
       <header class="flex items-center gap-2">
-        <h2 class="label min-w-0">
+        <h2 class="label card-name" title={view.name}>
           <span class="truncate">{view.name}</span>
         </h2>
         {chip !== null ? (
-          <span class="chip min-w-0" title={view.networkDetail ?? undefined}>
+          <span class="chip card-chip" title={chipTooltip(chip, view.networkDetail)}>
             <span class="truncate">{chip}</span>
           </span>
         ) : null}
@@ -317,7 +350,9 @@ export function HotspotCard(props: HotspotCardProps) {
           <div class="flex min-h-[132px] flex-col justify-center rounded bg-bg2/50 px-3 text-sm text-warn">
             <div>{notActiveText(view)}</div>
             {notActiveText(view) === "Offline" && view.linkDetail ? (
-              <div class="pl-2 text-xs text-mid">{view.linkDetail}</div>
+              <div class="long-text pl-2 text-xs text-mid" title={view.linkDetail}>
+                {view.linkDetail}
+              </div>
             ) : null}
           </div>
         ) : null}

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { QrzCache, demoQrzAnswer, qrzLineText } from "./cache";
+import { QRZ_CACHE_LIMIT, QrzCache, demoQrzAnswer, qrzLineText } from "./cache";
 import type { QrzAnswer, QrzResult } from "./types";
 
 function ok(name: string, city: string, state = ""): QrzResult {
@@ -168,6 +168,27 @@ describe("QRZ cache", () => {
     await settle();
     expect(l.last()).toEqual({ status: "error", message: "no bridge" });
     expect(cache.has("G4DEMO")).toBe(false);
+  });
+});
+
+describe("QRZ cache bound", () => {
+  it("keeps at most 500 callsigns, dropping the oldest answers first", async () => {
+    const { cache, calls, waiting } = fakeBridge();
+    for (let i = 0; i < QRZ_CACHE_LIMIT + 2; i++) line(cache, `M${i}ABC`);
+    for (const w of waiting) w.resolve(ok("Op", "Town"));
+    await settle();
+    expect(cache.size).toBe(QRZ_CACHE_LIMIT);
+    expect(cache.has("M0ABC")).toBe(false);
+    expect(cache.has("M1ABC")).toBe(false);
+    expect(cache.has("M2ABC")).toBe(true);
+    expect(cache.has(`M${QRZ_CACHE_LIMIT + 1}ABC`)).toBe(true);
+    // A kept caller is not asked again; a dropped one is (and pushes out the next oldest).
+    const asked = calls.length;
+    line(cache, `M${QRZ_CACHE_LIMIT + 1}ABC`);
+    line(cache, "M0ABC");
+    expect(calls.slice(asked)).toEqual(["M0ABC"]);
+    expect(cache.has("M2ABC")).toBe(false);
+    expect(cache.size).toBe(QRZ_CACHE_LIMIT);
   });
 });
 

@@ -37,6 +37,9 @@ export interface QrzCacheDeps {
   insideShell: () => boolean;
 }
 
+/** The most callsigns the cache keeps; past it the oldest answers are dropped first. */
+export const QRZ_CACHE_LIMIT = 500;
+
 export class QrzCache {
   private readonly entries = new Map<string, Promise<QrzResult>>();
   private readonly hooks = new Set<() => void>();
@@ -72,6 +75,11 @@ export class QrzCache {
       pending = Promise.resolve({ status: "error" as const, message: failureText(error) });
     }
     this.entries.set(call, pending);
+    // A Map keeps insertion order: its first keys are the oldest answers.
+    for (const oldest of this.entries.keys()) {
+      if (this.entries.size <= QRZ_CACHE_LIMIT) break;
+      this.entries.delete(oldest);
+    }
     void pending.then((result) => {
       // An error is not kept, so the next line that shows this caller asks again; a cache
       // emptied meanwhile may already hold a newer request, which stays.

@@ -1,6 +1,6 @@
 export { QrzLine, qrzAnswerFor } from "./QrzLine";
 export type { QrzLineProps } from "./QrzLine";
 export { qrzCache, clearQrzCache } from "./qrzCache";
-export { QrzCache, demoQrzAnswer, qrzLineText } from "./cache";
+export { QRZ_CACHE_LIMIT, QrzCache, demoQrzAnswer, qrzLineText } from "./cache";
 export type { QrzCacheDeps } from "./cache";
 export type { QrzAnswer } from "./types";

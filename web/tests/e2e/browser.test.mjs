@@ -28,6 +28,20 @@ async function withPage(options, fn) {
   }
 }
 
+/**
+ * A fresh browser on the page whose clock stands still from before the page loads; the page
+ * then mounts within the first 100 ms of page time.
+ */
+async function openPaused(options) {
+  const b = await openBrowser(options);
+  await b.page.clock.install({ time: new Date("2026-06-01T12:00:00Z") });
+  await b.page.clock.pauseAt(new Date("2026-06-01T12:00:01Z"));
+  await b.page.goto(server.url);
+  await b.page.clock.runFor(100);
+  await b.page.locator('[data-tile="hs:dmr"]').waitFor();
+  return b;
+}
+
 const tileIds = (page) => page.$$eval("[data-tile]", (els) => els.map((e) => e.getAttribute("data-tile")));
 const stored = (page, key) => page.evaluate((k) => localStorage.getItem(k), key);
 
@@ -81,15 +95,8 @@ describe("outside the desktop shell", () => {
   });
 
   test("the sample update notice arrives 6 s after the start", async () => {
-    const b = await openBrowser({});
+    const b = await openPaused({});
     try {
-      // The clock stands still from before the page loads; the page then mounts within the
-      // first 100 ms of page time.
-      await b.page.clock.install({ time: new Date("2026-06-01T12:00:00Z") });
-      await b.page.clock.pauseAt(new Date("2026-06-01T12:00:01Z"));
-      await b.page.goto(server.url);
-      await b.page.clock.runFor(100);
-      await b.page.locator('[data-tile="hs:dmr"]').waitFor();
       await b.page.clock.runFor(5500);
       assert.equal(await b.page.getByText("Update available 0.0.25").count(), 0);
       assert.equal(await b.page.getByTestId("update-lamp").count(), 0);
@@ -103,12 +110,14 @@ describe("outside the desktop shell", () => {
     }
   });
 
-  test("1180 px hides the centre group and shows the compact clock; 1600 px the other way", async () => {
-    await withPage({ width: 1180, height: 780 }, async (page) => {
-      await page.locator('[data-tile="hs:dmr"]').waitFor();
+  test("1180 px hides the centre group and shows the compact clock; a wide bar with room shows the whole group", async () => {
+    // The clock stands still, so no update notice arrives to take the group's room.
+    const b = await openPaused({ width: 1180, height: 780 });
+    try {
+      const { page } = b;
       assert.equal(await page.getByTestId("centre-group").isVisible(), false);
       assert.equal(await page.getByTestId("compact-utc").isVisible(), true);
-      await page.setViewportSize({ width: 1600, height: 900 });
+      await page.setViewportSize({ width: 1920, height: 1080 });
       await page.getByTestId("centre-group").waitFor({ state: "visible" });
       assert.equal(await page.getByTestId("compact-utc").isVisible(), false);
       const group = page.getByTestId("centre-group");
@@ -121,7 +130,10 @@ describe("outside the desktop shell", () => {
       assert.equal(await group.getByTitle("UTC", { exact: true }).locator(".small-label").textContent(), "UTC");
       // The callsign button shows the flag image of the callsign's country.
       assert.equal(await group.locator("img").count(), 1);
-    });
+      assert.deepEqual(b.outside, []);
+    } finally {
+      await b.close();
+    }
   });
 
   test("at 640 px the double-width tiles take one column", async () => {
@@ -175,14 +187,9 @@ describe("outside the desktop shell", () => {
   });
 
   test("no reorder within 140 ms of the previous one; the first move after that reorders", async () => {
-    const b = await openBrowser({ width: 1600, height: 900, reducedMotion: "reduce" });
+    const b = await openPaused({ width: 1600, height: 900, reducedMotion: "reduce" });
     try {
       const { page } = b;
-      await page.clock.install({ time: new Date("2026-06-01T12:00:00Z") });
-      await page.clock.pauseAt(new Date("2026-06-01T12:00:01Z"));
-      await page.goto(server.url);
-      await page.clock.runFor(100);
-      await page.locator('[data-tile="hs:dmr"]').waitFor();
       const centre = async (id) => {
         const r = await page.locator(`[data-tile="${id}"]`).boundingBox();
         return [r.x + r.width / 2, r.y + r.height / 2];

@@ -70,3 +70,83 @@ export function stateView(over = {}) {
     ...over,
   };
 }
+
+export function heardCall(seq, callsign, over = {}) {
+  return {
+    seq,
+    time: `12:${String(50 - seq).padStart(2, "0")}:30`,
+    callsign,
+    rawCallsign: callsign,
+    target: "TG 2350",
+    mode: "DMR",
+    origin: "network",
+    slot: 2,
+    via: null,
+    durationS: 6,
+    lossPct: 0,
+    berPct: 0,
+    rssiDbm: null,
+    fragment: false,
+    lost: false,
+    unresolvedId: false,
+    targetName: "UK Wide",
+    ...over,
+  };
+}
+
+/**
+ * Six hotspots, one in each state a card can show, with seven-character callsigns in every
+ * recent-call cell and long unbroken texts from the back end (names, chips, link detail,
+ * warning, settings path): the worst case for the page's layout.
+ */
+export function crowdedState() {
+  const long = (word, n) => word.repeat(Math.ceil(n / word.length)).slice(0, n);
+  const slots = [heardCall(1, "2E0ABCD", { slot: 1 }), heardCall(2, "MM0WXYZ", { slot: 2 })];
+  const ysfHeard = [
+    heardCall(1, "VE3ABCD", { mode: "YSF", slot: null, target: "DG-ID 0" }),
+    heardCall(2, "DL1ABCD", { mode: "YSF", slot: null, target: "DG-ID 0" }),
+  ];
+  const hotspots = [
+    hotspotView("air", {
+      name: "Shack roof Pi-Star duplex",
+      state: "onAir",
+      network: "BrandMeister_United_Kingdom",
+      networkDetail: "BrandMeister_United_Kingdom master 2341",
+      live: [liveCall({ callsign: "GW4ABCD", slot: 2, elapsedMs: 61000 })],
+      heard: slots,
+    }),
+    hotspotView("idle", { name: "Kitchen window Pi-Star", heard: slots }),
+    hotspotView("ysf", {
+      name: "YSF gateway Pi",
+      mode: "System Fusion",
+      network: null,
+      room: "America-Link-Wires-X-Room-Long",
+      heard: ysfHeard,
+    }),
+    hotspotView("down", { name: "Network down Pi", state: "networkDown", heard: slots }),
+    hotspotView("off", {
+      name: "Garage Pi-Star with no power",
+      link: "offline",
+      state: "offline",
+      piTime: null,
+      authFailed: true,
+      linkDetail: long("ssh_connection_refused_", 500),
+    }),
+    hotspotView("conn", { name: "Caravan Pi", link: "connecting", state: "connecting", piTime: null }),
+  ];
+  return stateView({
+    demo: true,
+    hotspots,
+    callsign: "2E0ABCD",
+    warning: long("settings_json_unreadable_key_", 320),
+    settingsPath: "/root/.config/com.zav.harnwick/" + long("nested_folder_", 180) + "settings.json",
+  });
+}
+
+export const sampleUpdate = {
+  current: "0.0.24",
+  latest: "0.0.25",
+  available: true,
+  url: null,
+  notes: null,
+};

@@ -1,6 +1,7 @@
 // Shared pieces of the browser suites: a tiny static server for web/dist on 127.0.0.1, and
-// Debian's Chromium driven by playwright-core with a throw-away profile. Every request that
-// does not go to the loopback server is aborted.
+// Debian's Chromium driven by playwright-core with a throw-away profile. The weather tile's
+// forecast request is answered from a recorded-shape fixture; every other request that does
+// not go to the loopback server is aborted.
 
 import { createServer } from "node:http";
 import { mkdtemp, readFile, rm, mkdir } from "node:fs/promises";
@@ -11,6 +12,9 @@ import { fileURLToPath } from "node:url";
 import { chromium } from "playwright-core";
 
 const here = path.dirname(fileURLToPath(import.meta.url));
+export const WEATHER_HOST = "api.open-meteo.com";
+/** The forecast answer the weather tile gets unless a test answers otherwise. */
+export const weatherAnswer = JSON.parse(await readFile(path.join(here, "weather-answer.json"), "utf8"));
 export const webDir = path.resolve(here, "..", "..");
 export const distDir = path.join(webDir, "dist");
 export const artefactDir = path.join(webDir, "test-results");
@@ -82,7 +86,8 @@ function isLoopback(url) {
 
 /**
  * A fresh browser with its own profile folder (removed by close()). `outside` collects the
- * non-loopback requests that were aborted.
+ * non-loopback requests that were aborted; `weather` the forecast requests, which `onWeather`
+ * answers (by default the fixture, status 200; a test may replace it).
  */
 export async function openBrowser({ width = 1180, height = 780, reducedMotion = "no-preference" } = {}) {
   const profile = await mkdtemp(path.join(tmpdir(), "harnwick-page-"));
@@ -96,22 +101,37 @@ export async function openBrowser({ width = 1180, height = 780, reducedMotion = 
     locale: "en-GB",
   });
   const outside = [];
+  const weather = [];
+  const browser = {
+    onWeather: (route) =>
+      route.fulfill({
+        status: 200,
+        contentType: "application/json",
+        headers: { "access-control-allow-origin": "*" },
+        body: JSON.stringify(weatherAnswer),
+      }),
+  };
   await context.route("**/*", (route) => {
     const url = route.request().url();
     if (isLoopback(url)) return route.continue();
+    if (new URL(url).hostname === WEATHER_HOST) {
+      weather.push(url);
+      return browser.onWeather(route);
+    }
     outside.push(url);
     return route.abort();
   });
   const page = context.pages()[0] ?? (await context.newPage());
-  return {
+  return Object.assign(browser, {
     context,
     page,
     outside,
+    weather,
     async close() {
       await context.close().catch(() => {});
       await rm(profile, { recursive: true, force: true });
     },
-  };
+  });
 }
 
 export async function screenshot(page, name) {

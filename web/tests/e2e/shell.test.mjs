@@ -155,7 +155,7 @@ describe("inside the desktop shell", () => {
       await settle(page, "retry_now", true, stateView({ demo: true, warning: "settings.json could not be read" }));
       await page.getByRole("alert").getByText("settings.json could not be read").waitFor();
 
-      const calls = (await fake(page, () => window.__fake.calls)).filter((c) => c.name !== "check_update");
+      const calls = (await fake(page, () => window.__fake.calls)).filter((c) => !["check_update", "ping_hosts"].includes(c.name));
       assert.deepEqual(calls, [
         { name: "get_state", args: {} },
         { name: "set_demo", args: { demo: true } },
@@ -173,7 +173,9 @@ describe("inside the desktop shell", () => {
       assert.equal(await page.getByTestId("online-pill").getAttribute("data-tone"), "warn");
       await page.getByRole("button", { name: "Try demo mode" }).click();
       await page.waitForFunction(() => window.__fake.pending.some((p) => p.name === "set_demo"));
-      assert.deepEqual((await fake(page, () => window.__fake.calls)).at(-1), { name: "set_demo", args: { demo: true } });
+      assert.deepEqual((await fake(page, () => window.__fake.calls)).filter((c) => c.name === "set_demo"), [
+        { name: "set_demo", args: { demo: true } },
+      ]);
       await page.getByRole("button", { name: "Add hotspot" }).click();
       await page.getByRole("dialog", { name: "Add hotspot" }).waitFor();
     });
