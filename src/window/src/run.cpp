@@ -7,7 +7,6 @@
 
 #include "app/commands.h"
 #include "app/startup.h"
-#include "hotspot-link/online/allowed_url.h"
 #include "platform/paths.h"
 #include "platform/sized_thread.h"
 #include "window/embedded.h"
@@ -64,9 +63,7 @@ int run(std::function<void(WebKitWebView*)> on_web_view) {
   ShellHooks hooks;
   hooks.setup = setup;
   hooks.make_dispatcher = [](const ShellServices& services) {
-    LinkOpener links;
-    links.vendor_rule = [](std::string_view url) { return is_allowed_url(url); };
-    return make_dispatcher(CommandContext{services, std::move(links)});
+    return make_dispatcher(CommandContext{services, LinkOpener::program_default()});
   };
   hooks.on_run_event = on_run_event;
   hooks.on_web_view = std::move(on_web_view);
