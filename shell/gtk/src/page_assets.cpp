@@ -15,6 +15,15 @@ const PageAsset* find_page_asset(std::span<const PageAsset> assets, std::string_
   return nullptr;
 }
 
+std::uint64_t body_digest(std::string_view body) {
+  std::uint64_t h = 14695981039346656037ull;
+  for (unsigned char c : body) {
+    h ^= c;
+    h *= 1099511628211ull;
+  }
+  return h;
+}
+
 std::optional<std::string> unpack_page_asset(const PageAsset& asset) {
   // One byte of room beyond the expected length, so a longer body is caught.
   std::string out(asset.size + 1, '\0');
@@ -24,6 +33,7 @@ std::optional<std::string> unpack_page_asset(const PageAsset& asset) {
       size != asset.size)
     return std::nullopt;
   out.resize(size);
+  if (body_digest(out) != asset.digest) return std::nullopt;
   return out;
 }
 

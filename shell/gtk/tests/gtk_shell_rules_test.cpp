@@ -51,7 +51,7 @@ TEST(PageAssets, ContentTypeByExtension) {
 }
 
 TEST(PageAssets, LookupIsByExactPath) {
-  const PageAsset table[] = {{"/index.html", "x", 1}, {"/assets/a.js", "y", 1}};
+  const PageAsset table[] = {{"/index.html", "x", 1, 0}, {"/assets/a.js", "y", 1, 0}};
   EXPECT_EQ(find_page_asset(table, "/assets/a.js"), &table[1]);
   EXPECT_EQ(find_page_asset(table, "/assets/A.js"), nullptr);
   EXPECT_EQ(find_page_asset(table, "/index.html/"), nullptr);

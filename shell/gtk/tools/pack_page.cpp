@@ -1,6 +1,7 @@
 // Build tool: packs every file of the built page folder into a C++ source that holds a table of
-// paths and brotli-compressed bodies. Each body is unpacked again here and compared with the
-// file; any difference (or any file that cannot be read or packed) fails the build.
+// paths, brotli-compressed bodies, lengths and digests (it shares page_assets.cpp with the
+// shell). Each body is unpacked again here and compared with the file; any difference (or any
+// file that cannot be read or packed) fails the build.
 //
 //   pack_page DIST_DIR OUT_CPP
 #include <brotli/decode.h>
@@ -14,6 +15,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "shell-gtk/page_assets.h"
 
 namespace fs = std::filesystem;
 
@@ -89,7 +92,8 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "pack_page: %s does not come back byte for byte from its packed body\n", file.c_str());
       return 1;
     }
-    std::string rel = "/" + fs::relative(file, dist).generic_string();
+    std::string rel = "/";  // appended, not "/" + ...: GCC 12 warns wrongly about the latter
+    rel += fs::relative(file, dist).generic_string();
     if (rel.find_first_of("\"\\") != std::string::npos) {
       std::fprintf(stderr, "pack_page: unexpected file name %s\n", rel.c_str());
       return 1;
@@ -101,7 +105,7 @@ int main(int argc, char** argv) {
     }
     cpp << "};\n";
     table << "    {\"" << rel << "\", std::string_view(reinterpret_cast<const char*>(kBody" << n << "), " << packed.size()
-          << "), " << body.size() << "},\n";
+          << "), " << body.size() << ", " << harnwick::body_digest(body) << "ull},\n";
     ++n;
   }
   cpp << "const PageAsset kAssets[] = {\n" << table.str() << "};\n}  // namespace\n\n"

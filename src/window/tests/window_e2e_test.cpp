@@ -312,7 +312,14 @@ TEST_F(WindowEndToEnd, CommandsAndEventsCrossTheBridge) {
 }
 
 TEST_F(WindowEndToEnd, ThePageNeverLeavesItsOrigin) {
-  auto app = start(HARNWICK_PROBE, user_env());
+  // A stand-in for the desktop's link opener that notes every link it is given.
+  const fs::path stubs = home_.path() / "stubs";
+  fs::create_directories(stubs);
+  const fs::path opened = home_.path() / "opened.txt";
+  write_script(stubs / "xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + opened.string() + "'\n");
+  auto env = user_env();
+  env.push_back("PATH=" + stubs.string() + ":" + kSystemPath);
+  auto app = start(HARNWICK_PROBE, env);
   ASSERT_TRUE(app);
   PageChannel page(*app);
   ASSERT_EQ(page.wait_for(kDashboardUp, "true"), "true");
@@ -332,6 +339,12 @@ TEST_F(WindowEndToEnd, ThePageNeverLeavesItsOrigin) {
   EXPECT_EQ(page.eval("try { await window.__harnwick.invoke('open_url', {url: 'http://qrz.com/'}); return 'opened' }"
                       " catch (e) { return String(e) }"),
             "\"That link is not one this programme opens\"");
+  // An allowed link goes to the link opener and nowhere else; the page stays.
+  EXPECT_EQ(page.eval("return await window.__harnwick.invoke('open_url', {url: 'https://www.qrz.com/db/G0DEMO'})"), "null");
+  const auto deadline = Clock::now() + 30s;
+  while (read_file(opened).empty() && Clock::now() < deadline) std::this_thread::sleep_for(100ms);
+  EXPECT_EQ(read_file(opened), "https://www.qrz.com/db/G0DEMO\n");
+  EXPECT_EQ(page.eval("return location.href"), home);
 }
 
 TEST_F(WindowEndToEnd, LocalStorageLastsFromOneRunToTheNext) {

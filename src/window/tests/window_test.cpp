@@ -50,9 +50,10 @@ TEST(StoredPage, ADamagedBodyDoesNotUnpack) {
   ASSERT_NE(index, nullptr);
   std::string damaged(index->packed);
   damaged[damaged.size() / 2] = static_cast<char>(damaged[damaged.size() / 2] ^ 0x5a);
-  EXPECT_FALSE(unpack_page_asset(PageAsset{index->path, damaged, index->size}));
-  EXPECT_FALSE(unpack_page_asset(PageAsset{index->path, index->packed, index->size + 1})) << "a wrong length is caught";
-  EXPECT_FALSE(unpack_page_asset(PageAsset{index->path, index->packed.substr(0, index->packed.size() / 2), index->size}));
+  // A changed byte may still unpack in the brotli format: the digest catches it.
+  EXPECT_FALSE(unpack_page_asset(PageAsset{index->path, damaged, index->size, index->digest}));
+  EXPECT_FALSE(unpack_page_asset(PageAsset{index->path, index->packed, index->size + 1, index->digest})) << "a wrong length is caught";
+  EXPECT_FALSE(unpack_page_asset(PageAsset{index->path, index->packed.substr(0, index->packed.size() / 2), index->size, index->digest}));
 }
 
 TEST(ShellConfiguration, WindowPageAndIcons) {
