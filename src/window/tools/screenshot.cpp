@@ -1,7 +1,8 @@
 // Saves a PNG of the whole X screen (scripts/run uses it on a headless machine).
 //   harnwick_screenshot [--wait-drawn SECONDS] OUT.png      (the display from DISPLAY)
 // With --wait-drawn it first waits, up to SECONDS, until the screen shows a drawn page rather
-// than an empty window: at least 64 distinct colours.
+// than an empty window or the page's "Starting…" screen: at least 1000 distinct colours (the
+// starting screen has a few hundred, the drawn dashboard thousands).
 #include <gdk/gdk.h>
 
 #include <chrono>
@@ -50,7 +51,7 @@ int main(int argc, char** argv) {
   }
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(wait_s);
   GdkPixbuf* shot = grab();
-  while (shot && wait_s > 0 && colours(shot) < 64 && std::chrono::steady_clock::now() < deadline) {
+  while (shot && wait_s > 0 && colours(shot) < 1000 && std::chrono::steady_clock::now() < deadline) {
     g_object_unref(shot);
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     shot = grab();
