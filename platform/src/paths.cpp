@@ -71,4 +71,11 @@ Result<std::filesystem::path> user_config_dir() {
   return dir.lexically_normal();
 }
 
+std::optional<std::filesystem::path> own_executable_path() {
+  std::error_code ec;
+  std::filesystem::path p = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (ec || p.empty()) return std::nullopt;
+  return p;
+}
+
 }  // namespace harnwick

@@ -70,5 +70,13 @@ TEST(UserConfigDir, WithoutHomeUsesTheUserDatabase) {
   }
 }
 
+TEST(OwnExecutablePath, NamesThisTestProgram) {
+  const auto exe = own_executable_path();
+  ASSERT_TRUE(exe.has_value());
+  EXPECT_TRUE(exe->is_absolute());
+  EXPECT_TRUE(std::filesystem::is_regular_file(*exe));
+  EXPECT_EQ(exe->filename(), std::filesystem::path(program_invocation_name).filename());
+}
+
 }  // namespace
 }  // namespace harnwick

@@ -20,4 +20,8 @@ Result<std::filesystem::path> user_config_dir();
 // Reads only: the program never changes its own environment while threads run.
 std::optional<std::string> env_var(std::string_view name);
 
+// The full path of the running program's own executable (from /proc/self/exe), or none when the
+// system cannot give it.
+std::optional<std::filesystem::path> own_executable_path();
+
 }  // namespace harnwick

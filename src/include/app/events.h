@@ -1,0 +1,33 @@
+// The five events that carry the workers' view records to the page.
+#pragma once
+
+#include <string_view>
+
+#include "hotspot-link/ftm400/ftm400_view.h"
+#include "hotspot-link/hotspot_view.h"
+#include "hotspot-link/meshcore/meshcore_view.h"
+#include "shell/app_handle.h"
+
+namespace harnwick {
+
+inline constexpr std::string_view kHotspotUpdateEvent = "hotspot-update";
+inline constexpr std::string_view kRadioUpdateEvent = "radio-update";
+inline constexpr std::string_view kUdpUpdateEvent = "udp-update";
+inline constexpr std::string_view kMeshUpdateEvent = "mesh-update";
+inline constexpr std::string_view kFtmUpdateEvent = "ftm-update";
+
+// Writes the view once and sends it as "hotspot-update"; never waits, never fails.
+void emit_hotspot_update(const AppHandle& app, const HotspotView& view);
+
+// The hotspot family's callback: holds its own application handle and nothing else.
+HotspotUpdateCallback make_hotspot_update_callback(AppHandle app);
+
+// The same for the MeshCore client's view, sent as "mesh-update".
+void emit_mesh_update(const AppHandle& app, const MeshcoreView& view);
+MeshcoreUpdateCallback make_mesh_update_callback(AppHandle app);
+
+// The same for the FTM-400 reader's view, sent as "ftm-update".
+void emit_ftm_update(const AppHandle& app, const Ftm400View& view);
+Ftm400UpdateCallback make_ftm_update_callback(AppHandle app);
+
+}  // namespace harnwick

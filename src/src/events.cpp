@@ -1,0 +1,29 @@
+#include "app/events.h"
+
+namespace harnwick {
+
+void emit_hotspot_update(const AppHandle& app, const HotspotView& view) {
+  app.emit(kHotspotUpdateEvent, hotspot_view_json(view));
+}
+
+HotspotUpdateCallback make_hotspot_update_callback(AppHandle app) {
+  return HotspotUpdateCallback([app = std::move(app)](HotspotView view) { emit_hotspot_update(app, view); });
+}
+
+void emit_mesh_update(const AppHandle& app, const MeshcoreView& view) {
+  app.emit(kMeshUpdateEvent, meshcore_view_json(view));
+}
+
+MeshcoreUpdateCallback make_mesh_update_callback(AppHandle app) {
+  return MeshcoreUpdateCallback([app = std::move(app)](MeshcoreView view) { emit_mesh_update(app, view); });
+}
+
+void emit_ftm_update(const AppHandle& app, const Ftm400View& view) {
+  app.emit(kFtmUpdateEvent, ftm400_view_json(view));
+}
+
+Ftm400UpdateCallback make_ftm_update_callback(AppHandle app) {
+  return Ftm400UpdateCallback([app = std::move(app)](Ftm400View view) { emit_ftm_update(app, view); });
+}
+
+}  // namespace harnwick

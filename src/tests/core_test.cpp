@@ -1,0 +1,387 @@
+#include "app/core.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <future>
+#include <thread>
+
+#include "core_harness.h"
+#include "settings/settings_file.h"
+#include "settings/validation.h"
+
+namespace harnwick {
+namespace {
+
+using Lines = std::vector<std::string>;
+
+const Lines kStartAll = {"start hotspots", "start radios", "start udp", "start meshcore", "start ftm400"};
+const Lines kStopAll = {"stop hotspots", "stop radios", "stop udp", "stop meshcore", "stop ftm400"};
+const Lines kRestartAll = {"stop hotspots", "start hotspots", "stop radios",    "start radios",  "stop udp",
+                           "start udp",     "stop meshcore",  "start meshcore", "stop ftm400",   "start ftm400"};
+const std::string kCouldNotSave = "Could not save settings.json: Is a directory (os error 21)";
+
+HotspotConfig hotspot(std::string id, std::string name, bool enabled = true) {
+  HotspotConfig h;
+  h.id = std::move(id);
+  h.name = std::move(name);
+  h.host = "192.168.1.50";
+  h.enabled = enabled;
+  return h;
+}
+
+RadioConfig radio(std::string id, std::string name) {
+  RadioConfig r;
+  r.id = std::move(id);
+  r.name = std::move(name);
+  r.source = RadioSourceConfig::udp(2237);
+  return r;
+}
+
+TEST(Core, StartsAndRestartsEveryFamilyInOrderFromOneCopy) {
+  CoreHarness h;
+  EXPECT_EQ(h.log->lines(), kStartAll);
+  h.log->clear();
+  ASSERT_TRUE(h.core->save_callsign("gm4qxz"));  // no restart
+  EXPECT_TRUE(h.log->lines().empty());
+  h.core->restart();
+  EXPECT_EQ(h.log->lines(), kRestartAll);
+  const auto copies = h.log->copies();
+  ASSERT_EQ(copies.size(), 5u);
+  for (const Settings& c : copies) {
+    EXPECT_EQ(c, copies[0]);
+    EXPECT_EQ(c.callsign, "GM4QXZ");
+  }
+}
+
+TEST(Core, ShutdownStopsInStartOrderOnceAndNothingStartsAfterIt) {
+  CoreHarness h;
+  h.log->clear();
+  h.core->shutdown();
+  EXPECT_EQ(h.log->lines(), kStopAll);
+  h.core->shutdown();
+  h.core->restart();  // a restart that finishes after the exit hook starts nothing
+  EXPECT_EQ(h.log->lines(), kStopAll);
+  ASSERT_TRUE(h.core->save_hotspot(hotspot("", "Loft")));  // settings still work; no family starts
+  EXPECT_EQ(h.log->lines(), kStopAll);
+
+  StateView s = h.core->snapshot();
+  EXPECT_TRUE(s.hotspots.empty());
+  EXPECT_EQ(s.radios_json, "[]");
+  EXPECT_EQ(s.configs.size(), 1u);
+  EXPECT_EQ(s.udp_json.rfind("{\"configured\":false", 0), 0u);
+  EXPECT_EQ(s.meshcore_json.rfind("{\"configured\":false", 0), 0u);
+  EXPECT_EQ(s.ftm400_json.rfind("{\"configured\":false", 0), 0u);
+}
+
+TEST(Core, SnapshotShowsRunningHotspotsAndStoredEntriesApart) {
+  CoreHarness h;
+  ASSERT_TRUE(h.core->save_hotspot(hotspot("on", "On air")));
+  ASSERT_TRUE(h.core->save_hotspot(hotspot("off", "Switched off", false)));
+  StateView s = h.core->snapshot();
+  ASSERT_EQ(s.hotspots.size(), 1u);
+  EXPECT_EQ(s.hotspots[0].id, "on");
+  ASSERT_EQ(s.configs.size(), 2u);
+  EXPECT_EQ(s.configs[1].id, "off");
+  EXPECT_EQ(s.key_path, (h.dir.path() / "profile" / ".ssh" / "zav_harnwick").string());
+  EXPECT_EQ(s.settings_path, h.settings_path.string());
+  EXPECT_FALSE(s.warning);
+  EXPECT_FALSE(s.callsign);
+}
+
+TEST(Core, EffectiveKeyPathIgnoresABlankSettingAndTrimsAStoredOne) {
+  const std::pair<const char*, std::string> cases[] = {
+      {"null", ""}, {"\"\"", ""}, {"\" \\t \"", ""}, {"\"  /keys/my_key \"", "/keys/my_key"}};
+  for (const auto& [stored, expected] : cases) {
+    CoreHarness h(std::string("{\"keyPath\":") + stored + "}");
+    const std::string want = expected.empty() ? default_key_path().string() : expected;
+    EXPECT_EQ(h.core->snapshot().key_path, want) << stored;
+    auto info = h.core->key_setup();
+    ASSERT_TRUE(info) << info.error();
+    EXPECT_EQ(info.value().key.private_path, want);
+  }
+}
+
+// Every settings change whose write fails answers the could-not-save text and leaves the settings
+// (in memory and on disk) and the workers as they were.
+TEST(Core, AFailedWriteTakesTheChangeBackAndRestartsNothing) {
+  CoreHarness h;
+  ASSERT_TRUE(h.core->save_hotspot(hotspot("loft", "Loft")));
+  ASSERT_TRUE(h.core->save_radio(radio("rig", "Rig")));
+  ASSERT_TRUE(h.core->save_callsign("GM4QXZ"));
+  const StateView before = h.core->snapshot();
+  make_settings_unwritable(h.settings_path);
+  h.log->clear();
+
+  const std::vector<std::pair<const char*, std::function<std::string()>>> changes = {
+      {"save_hotspot", [&] { return h.core->save_hotspot(hotspot("", "Shack Pi")).error(); }},
+      {"save_hotspot edit", [&] { return h.core->save_hotspot(hotspot("loft", "Attic")).error(); }},
+      {"save_radio", [&] { return h.core->save_radio(radio("", "New rig")).error(); }},
+      {"remove_hotspot", [&] { return h.core->remove_hotspot("loft").error(); }},
+      {"remove_radio", [&] { return h.core->remove_radio("rig").error(); }},
+      {"save_udp", [&] { return h.core->save_udp(UdpConfig{"127.0.0.1", 2237}).error(); }},
+      {"save_ftm400", [&] { return h.core->save_ftm400(FtmConfig{"COM3", 9600}).error(); }},
+      {"save_callsign", [&] { return h.core->save_callsign("").error(); }},
+  };
+  for (const auto& [name, change] : changes) {
+    EXPECT_EQ(change(), kCouldNotSave) << name;
+    const StateView after = h.core->snapshot();
+    EXPECT_EQ(after.configs, before.configs) << name;
+    EXPECT_EQ(after.radio_configs, before.radio_configs) << name;
+    EXPECT_EQ(after.callsign, before.callsign) << name;
+    EXPECT_EQ(after.udp_json, before.udp_json) << name;
+  }
+  EXPECT_TRUE(h.log->lines().empty());
+
+  // The operator retries once the file is writable: one new entry, not a second one.
+  make_settings_writable(h.settings_path);
+  auto id = h.core->save_hotspot(hotspot("", "Shack Pi"));
+  ASSERT_TRUE(id) << id.error();
+  EXPECT_EQ(id.value(), "shack-pi");
+  EXPECT_EQ(h.core->snapshot().configs.size(), 2u);
+  EXPECT_EQ(h.log->lines(), kRestartAll);
+}
+
+TEST(Core, ChecksComeBeforeTheWriteAndChangeNothing) {
+  CoreHarness h;
+  h.log->clear();
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {h.core->save_hotspot(hotspot("", "")).error(), std::string(kHotspotNameMessage)},
+      {h.core->save_udp(UdpConfig{"", 2237}).error(), std::string(kUdpHostMessage)},
+      {h.core->save_udp(UdpConfig{"127.0.0.1", 80}).error(), std::string(kUdpPortMessage)},
+      {h.core->save_ftm400(FtmConfig{"COM3", 1234}).error(), std::string(kFtmBaudMessage)},
+      {h.core->remove_hotspot("gone").error(), std::string(kHotspotGoneText)},
+      {h.core->remove_radio("gone").error(), std::string(kRadioGoneText)},
+  };
+  for (const auto& [got, want] : cases) EXPECT_EQ(got, want);
+  EXPECT_TRUE(h.log->lines().empty());
+  auto stored = Settings::load(h.settings_path);
+  EXPECT_EQ(stored.settings, Settings{});
+}
+
+TEST(Core, DeviceSettingsAreTrimmedStoredAndRestart) {
+  CoreHarness h;
+  h.log->clear();
+  ASSERT_TRUE(h.core->save_udp(UdpConfig{" 127.0.0.1 ", 2237}));
+  ASSERT_TRUE(h.core->save_ftm400(FtmConfig{"\t/dev/ttyUSB0 ", 4800}));
+  const Settings stored = Settings::load(h.settings_path).settings;
+  EXPECT_EQ(stored.udp, (UdpConfig{"127.0.0.1", 2237}));
+  EXPECT_EQ(stored.ftm400, (FtmConfig{"/dev/ttyUSB0", 4800}));
+  ASSERT_TRUE(h.core->save_udp(std::nullopt));
+  EXPECT_FALSE(Settings::load(h.settings_path).settings.udp);
+  EXPECT_EQ(h.log->hotspot_copies().size(), 3u);  // one restart per change
+  EXPECT_FALSE(h.log->hotspot_copies().back().udp);
+}
+
+TEST(Core, CallsignsAreCheckedAndStoredInCapitals) {
+  const std::pair<const char*, std::optional<std::string>> ok[] = {
+      {"gm4qxz", "GM4QXZ"}, {" GM4QXZ/P ", "GM4QXZ/P"}, {"", std::nullopt}, {"  ", std::nullopt}, {"m0a", "M0A"}};
+  const char* refused[] = {"AB", "ABCDEF", "1234", "GM4 QXZ", "GM4QXZ/P/MMXX", "G\u00c94QXZ", "GM4-QXZ"};
+  CoreHarness h;
+  for (const auto& [typed, stored] : ok) {
+    ASSERT_TRUE(h.core->save_callsign(typed)) << typed;
+    EXPECT_EQ(h.core->snapshot().callsign, stored) << typed;
+  }
+  ASSERT_TRUE(h.core->save_callsign("GM4QXZ"));
+  for (const char* typed : refused) {
+    auto r = h.core->save_callsign(typed);
+    ASSERT_FALSE(r) << typed;
+    EXPECT_EQ(r.error(), kCallsignText);
+    EXPECT_EQ(h.core->snapshot().callsign, "GM4QXZ");
+  }
+}
+
+TEST(Core, SetDemoRestartsRegardlessAndAGoodSaveClearsItsOwnNotice) {
+  CoreHarness h;
+  make_settings_unwritable(h.settings_path);
+  h.log->clear();
+  h.core->set_demo(true);
+  EXPECT_EQ(h.log->lines(), kRestartAll);
+  EXPECT_TRUE(h.log->hotspot_copies().back().demo);
+  StateView s = h.core->snapshot();
+  EXPECT_TRUE(s.demo);
+  EXPECT_EQ(s.warning, kCouldNotSave);
+
+  make_settings_writable(h.settings_path);
+  h.log->clear();
+  h.core->set_demo(true);  // the same value still writes and restarts
+  EXPECT_EQ(h.log->lines(), kRestartAll);
+  EXPECT_FALSE(h.core->snapshot().warning);
+  EXPECT_TRUE(Settings::load(h.settings_path).settings.demo);
+}
+
+TEST(Core, ALoadNoticeStaysAfterAGoodDemoSave) {
+  CoreHarness h("{not json");
+  const auto notice = h.core->snapshot().warning;
+  ASSERT_TRUE(notice);
+  h.core->set_demo(true);
+  EXPECT_EQ(h.core->snapshot().warning, notice);
+}
+
+TEST(Core, KeySetupGivesTheManualCommandsAndOneTestPerStoredHotspot) {
+  CoreHarness h;
+  auto empty = h.core->key_setup();
+  ASSERT_TRUE(empty);
+  EXPECT_TRUE(empty.value().test_commands.empty());
+  EXPECT_NE(empty.value().pi_commands.find("ssh-ed25519 AAAAC3NzaC1lZDI1NTE5AAAAIKey harnwick"), std::string::npos);
+  ASSERT_TRUE(h.core->save_hotspot(hotspot("a", "A")));
+  ASSERT_TRUE(h.core->save_hotspot(hotspot("b", "B", false)));
+  auto two = h.core->key_setup();
+  ASSERT_TRUE(two);
+  EXPECT_EQ(two.value().test_commands.size(), 2u);
+  EXPECT_EQ(two.value().key.public_path, two.value().key.private_path + ".pub");
+}
+
+TEST(Core, KeySetupRefusesAKeyWithUnexpectedCharacters) {
+  auto log = std::make_shared<FamilyLog>();
+  CoreDeps deps = recording_deps(log);
+  deps.ensure_key_pair = [](const std::filesystem::path& key, std::string_view) -> Result<SshKeyInfo> {
+    return SshKeyInfo{key.string(), key.string() + ".pub", "ssh-ed25519 AAAA; rm -rf ~", true};
+  };
+  CoreHarness h({}, deps);
+  auto r = h.core->key_setup();
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error(), kUnexpectedKeyText);
+}
+
+TEST(Core, InstallKeyUsesTheStoredHotspotAndRestartsOnlyWhenTheKeyWentOn) {
+  auto log = std::make_shared<FamilyLog>();
+  CoreDeps deps = recording_deps(log);
+  std::atomic<bool> succeed{false};
+  deps.install_key = [&, log](const HotspotConfig& hs, const std::filesystem::path&, std::string_view, std::string_view,
+                              std::string_view ssh, const std::filesystem::path& helper) {
+    log->add("install " + hs.id + " " + std::string(ssh) + " " + helper.string());
+    return InstallResult{succeed.load(), false, succeed ? "Saved, but the key login failed." : "Wrong password."};
+  };
+  CoreHarness h({}, deps);
+  ASSERT_TRUE(h.core->save_hotspot(hotspot("loft", "Loft")));
+  log->clear();
+
+  auto gone = h.core->install_key("attic", "pw");
+  ASSERT_FALSE(gone);
+  EXPECT_EQ(gone.error(), kHotspotGoneText);
+  EXPECT_TRUE(log->lines().empty());  // no key generator, no SSH client
+
+  auto refused = h.core->install_key("loft", "wrong");
+  ASSERT_TRUE(refused);
+  EXPECT_FALSE(refused.value().ok);
+  Lines want = {"keygen ssh-keygen " + default_key_path().string(), "install loft ssh /opt/harnwick/harnwick"};
+  EXPECT_EQ(log->lines(), want);
+
+  log->clear();
+  succeed = true;
+  auto saved = h.core->install_key("loft", "right");
+  ASSERT_TRUE(saved);
+  EXPECT_TRUE(saved.value().ok);
+  EXPECT_FALSE(saved.value().key_login_works);
+  want.insert(want.end(), kRestartAll.begin(), kRestartAll.end());
+  EXPECT_EQ(log->lines(), want);
+}
+
+// setup_key and install_key at the same moment never run two key generators on the same files.
+TEST(Core, KeyCommandsNeverRunTwoKeyGeneratorsAtOnce) {
+  auto log = std::make_shared<FamilyLog>();
+  CoreDeps deps = recording_deps(log);
+  auto inside = std::make_shared<std::atomic<int>>(0);
+  auto overlapped = std::make_shared<std::atomic<bool>>(false);
+  deps.ensure_key_pair = [inside, overlapped](const std::filesystem::path& key, std::string_view) -> Result<SshKeyInfo> {
+    if (inside->fetch_add(1) != 0) overlapped->store(true);
+    for (int i = 0; i < 200; ++i) std::this_thread::yield();  // widen the window a concurrent caller would hit
+    inside->fetch_sub(1);
+    return SshKeyInfo{key.string(), key.string() + ".pub", "ssh-ed25519 AAAAKEY harnwick", false};
+  };
+  deps.install_key = [](const HotspotConfig&, const std::filesystem::path&, std::string_view, std::string_view,
+                        std::string_view, const std::filesystem::path&) { return InstallResult{false, false, "no"}; };
+  CoreHarness h({}, deps);
+  ASSERT_TRUE(h.core->save_hotspot(hotspot("loft", "Loft")));
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 8; ++t) {
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < 25; ++i) {
+        if (t % 2) EXPECT_TRUE(h.core->key_setup());
+        else EXPECT_TRUE(h.core->install_key("loft", "pw"));
+      }
+    });
+  }
+  for (auto& t : threads) t.join();
+  EXPECT_FALSE(overlapped->load());
+}
+
+// The exit hook's shutdown while an install runs: it waits for the install, and the install's
+// restart afterwards starts nothing; later key commands start no process.
+TEST(Core, ShutdownWaitsForARunningInstallWhoseRestartThenStartsNothing) {
+  auto log = std::make_shared<FamilyLog>();
+  CoreDeps deps = recording_deps(log);
+  std::promise<void> entered;
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  deps.install_key = [&entered, released](const HotspotConfig&, const std::filesystem::path&, std::string_view,
+                                          std::string_view, std::string_view, const std::filesystem::path&) {
+    entered.set_value();
+    released.wait();
+    return InstallResult{true, true, "Installed."};
+  };
+  CoreHarness h({}, deps);
+  ASSERT_TRUE(h.core->save_hotspot(hotspot("loft", "Loft")));
+  auto install = std::async(std::launch::async, [&] { return h.core->install_key("loft", "pw"); });
+  entered.get_future().wait();
+  log->clear();
+  std::atomic<bool> shut{false};
+  std::thread exit_hook([&] {
+    h.core->shutdown();
+    shut = true;
+  });
+  while (log->lines().size() < kStopAll.size()) std::this_thread::yield();
+  EXPECT_FALSE(shut.load());  // still waiting for the install
+  release.set_value();
+  exit_hook.join();
+  ASSERT_TRUE(install.get());
+  EXPECT_EQ(log->lines(), kStopAll);
+
+  auto late = h.core->install_key("loft", "pw");
+  ASSERT_FALSE(late);
+  EXPECT_EQ(late.error(), kClosingText);
+  EXPECT_EQ(h.core->key_setup().error(), kClosingText);
+}
+
+// A restart that arrives while another is between two families waits for it, so every family
+// ends up started from the later copy and the two never interleave.
+TEST(Core, ASecondRestartWaitsForTheFirstToFinishEveryFamily) {
+  auto log = std::make_shared<FamilyLog>();
+  CoreDeps deps = recording_deps(log);
+  auto real_start = deps.start_hotspots;
+  auto armed = std::make_shared<std::atomic<bool>>(false);
+  std::promise<void> entered;
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  deps.start_hotspots = [&, real_start, armed](const Settings& copy, HotspotUpdateCallback cb) {
+    auto runner = real_start(copy, cb);
+    if (armed->exchange(false)) {
+      entered.set_value();
+      released.wait();  // the first restart stops between the hotspots and the radios
+    }
+    return runner;
+  };
+  CoreHarness h({}, deps);
+  log->clear();
+  armed->store(true);
+  std::thread first([&] { h.core->restart(); });
+  entered.get_future().wait();
+  std::thread second([&] {
+    ASSERT_TRUE(h.core->save_callsign("GM4QXZ"));
+    h.core->restart();
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));  // let the second reach the restart
+  release.set_value();
+  first.join();
+  second.join();
+  Lines want = kRestartAll;
+  want.insert(want.end(), kRestartAll.begin(), kRestartAll.end());
+  EXPECT_EQ(log->lines(), want);
+  const auto copies = log->copies();
+  ASSERT_EQ(copies.size(), 10u);
+  for (std::size_t i = 5; i < 10; ++i) EXPECT_EQ(copies[i].callsign, "GM4QXZ");
+}
+
+}  // namespace
+}  // namespace harnwick
