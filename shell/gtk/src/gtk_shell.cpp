@@ -340,9 +340,9 @@ int run_shell(const ShellConfig& config, ShellHooks hooks) {
 
   WebKitSettings* settings = webkit_settings_new();
   webkit_settings_set_enable_javascript(settings, TRUE);
+  const bool accelerated = accelerate(config);
   webkit_settings_set_hardware_acceleration_policy(
-      settings, accelerate(config) ? WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS
-                                           : WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+      settings, accelerated ? WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS : WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
                                             content, "settings", settings, nullptr));
   g_object_unref(settings);
@@ -371,7 +371,10 @@ int run_shell(const ShellConfig& config, ShellHooks hooks) {
   if (shell.hooks.on_run_event) shell.hooks.on_run_event(shell.services, RunEvent::Ready);
   if (shell.hooks.on_web_view) shell.hooks.on_web_view(view);
 
-  const std::string start = std::string(kPageOrigin) + config.start_path;
+  // Drawn without a GPU, the page leaves out its costly effects (blurs, glows); it cannot tell by
+  // itself, since the web view's WebGL names no software renderer.
+  const std::string start =
+      std::string(kPageOrigin) + config.start_path + (accelerated ? "" : "?effects=reduced");
   webkit_web_view_load_uri(view, start.c_str());
   gtk_main();
 

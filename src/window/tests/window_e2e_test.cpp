@@ -323,7 +323,8 @@ TEST_F(WindowEndToEnd, ThePageNeverLeavesItsOrigin) {
   ASSERT_TRUE(app);
   PageChannel page(*app);
   ASSERT_EQ(page.wait_for(kDashboardUp, "true"), "true");
-  const std::string home = "\"harnwick://app/index.html\"";
+  const std::string home = page.eval("return location.href");
+  EXPECT_EQ(home.rfind("\"harnwick://app/index.html", 0), 0u) << home;
 
   // A followed link, a script navigation, a dropped file's navigation and a new window.
   page.eval("const a = document.createElement('a'); a.href = 'https://example.org/'; document.body.append(a); a.click();"
