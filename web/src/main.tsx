@@ -6,8 +6,10 @@ import "@fontsource/rajdhani/latin-700.css";
 import "./styles.css";
 import { render } from "preact";
 import { DashboardApp } from "./app/DashboardApp";
+import { applyEffects } from "./frame/effects";
 import { watchPageVisibility } from "./frame/motion";
 
+applyEffects();
 watchPageVisibility();
 
 render(<DashboardApp />, document.getElementById("root")!);

@@ -1,7 +1,14 @@
 // The page's root: keeps the whole state, folds the five events into it, draws again four
 // times a second, and wires every button of the frame, the tiles and the dialogs.
+//
+// Events are merged into the held state the moment they arrive, but drawing them is spread:
+// a full state and a "hotspot-update" (an on-air call must show at once) draw at once, the
+// other four events at the next quarter-second drawing. The frame's parts and the tiles are
+// memoised and their actions stay the same between drawings, so a drawing redoes only the
+// parts whose input changed.
 
-import { useEffect, useRef, useState } from "preact/hooks";
+import { memo } from "preact/compat";
+import { useEffect, useMemo, useRef, useState } from "preact/hooks";
 import { pageApi } from "../api";
 import { errorText, insideShell, type Unlisten } from "../bridge";
 import { demoKeySetup, demoState } from "../demo";
@@ -49,7 +56,23 @@ import { clearQrzCache } from "../qrz";
 import { NoHotspotsCard } from "../tiles/NoHotspotsCard";
 import { TileGrid } from "../tiles/TileGrid";
 import { loadTileOrder, storeTileOrder, type TileItem } from "../tiles/order";
-import type { HotspotConfig, RadioConfig, StateView, UpdateInfo } from "../types";
+import type { HotspotConfig, KeySetupInfo, RadioConfig, SerialPortEntry, StateView, UpdateInfo } from "../types";
+
+// Drawn again only when their input changes.
+const TopBarM = memo(TopBar);
+const WarningStripM = memo(WarningStrip);
+const RailM = memo(Rail);
+const StatusBarM = memo(StatusBar);
+const RadioTileM = memo(RadioTile);
+const DecodesTileM = memo(DecodesTile);
+const ClockTileM = memo(ClockTile);
+const MeshcoreTileM = memo(MeshcoreTile);
+const HealthTileM = memo(HealthTile);
+const WeatherTileM = memo(WeatherTile);
+const Ftm400TileM = memo(Ftm400Tile);
+const NetworkTileM = memo(NetworkTile);
+const NoHotspotsCardM = memo(NoHotspotsCard);
+const HotspotCardM = memo(HotspotCard);
 
 export const REDRAW_MS = 250;
 
@@ -59,7 +82,10 @@ export const monotonicNow = () => performance.now();
 const ignore = () => {};
 
 export function DashboardApp() {
-  const [state, setState] = useState<StateView | null>(null);
+  // `held` is the state with every event merged as it came; `drawn` what the page shows,
+  // which takes `held` at each drawing of the whole (and its hotspots at once).
+  const held = useRef<StateView | null>(null);
+  const [state, setDrawn] = useState<StateView | null>(null);
   const [startError, setStartError] = useState<string | null>(null);
   // The theme is read and put on the root element once at start, before the first drawing.
   const [theme, setThemeState] = useState<Theme>(() => {
@@ -71,6 +97,16 @@ export function DashboardApp() {
   const [updateInfo, setUpdateInfo] = useState<UpdateInfo | null>(null);
   const [, setRedraw] = useState(0);
   const stamps = useRef<Stamps>(new Map());
+
+  /** A change of the held state, drawn at once. */
+  const setState = (change: (s: StateView | null) => StateView | null) => {
+    held.current = change(held.current);
+    setDrawn(held.current);
+  };
+  /** An event's change: merged now, drawn at the next quarter-second drawing. */
+  const mergeLater = (change: (s: StateView | null) => StateView | null) => {
+    held.current = change(held.current);
+  };
 
   // Dialogs: undefined = closed; for the hotspot and radio dialogs null = a new entry.
   const [hotspotDialog, setHotspotDialog] = useState<HotspotConfig | null | undefined>(undefined);
@@ -87,17 +123,9 @@ export function DashboardApp() {
   /** The full-state setter. */
   const applyState = (next: StateView) => {
     stamps.current = stampState(stamps.current, next, monotonicNow());
-    setState(next);
+    setState(() => next);
   };
 
-  const setTheme = (t: Theme) => {
-    applyTheme(t);
-    setThemeState(t);
-  };
-  const setTileOrder = (order: string[]) => {
-    setTileOrderState(order);
-    storeTileOrder(order);
-  };
 
   useEffect(() => {
     let gone = false;
@@ -123,23 +151,123 @@ export function DashboardApp() {
         pageApi.onUpdate((view) => {
           if (gone) return;
           stamps.current = stampHotspot(stamps.current, view.id, monotonicNow());
-          setState((s) => applyHotspotUpdate(s, view));
+          held.current = applyHotspotUpdate(held.current, view);
+          // Only the hotspots are drawn at once; the other events wait for the next drawing.
+          const hotspots = held.current?.hotspots;
+          if (hotspots) setDrawn((s) => (s ? { ...s, hotspots } : held.current));
         }),
       );
-      hold(pageApi.onRadioUpdate((view) => !gone && setState((s) => applyRadioUpdate(s, view))));
-      hold(pageApi.onUdpUpdate((view) => !gone && setState((s) => applyUdpUpdate(s, view))));
-      hold(pageApi.onMeshUpdate((view) => !gone && setState((s) => applyMeshUpdate(s, view))));
-      hold(pageApi.onFtmUpdate((view) => !gone && setState((s) => applyFtmUpdate(s, view))));
+      hold(pageApi.onRadioUpdate((view) => !gone && mergeLater((s) => applyRadioUpdate(s, view))));
+      hold(pageApi.onUdpUpdate((view) => !gone && mergeLater((s) => applyUdpUpdate(s, view))));
+      hold(pageApi.onMeshUpdate((view) => !gone && mergeLater((s) => applyMeshUpdate(s, view))));
+      hold(pageApi.onFtmUpdate((view) => !gone && mergeLater((s) => applyFtmUpdate(s, view))));
     }
 
     const stopUpdates = startUpdateSchedule(setUpdateInfo);
-    const redraw = setInterval(() => setRedraw((n) => n + 1), REDRAW_MS);
+    const redraw = setInterval(() => {
+      setDrawn(held.current);
+      setRedraw((n) => n + 1);
+    }, REDRAW_MS);
     return () => {
       gone = true;
       for (const unlisten of unlistens) unlisten().catch(ignore);
       stopUpdates();
       clearInterval(redraw);
     };
+  }, []);
+
+  // Actions, made once so that the memoised parts keep the same ones between drawings. Those
+  // without a dialog fail silently and leave the page as it was; a dialog's own command hands
+  // its failure back to the dialog.
+  const actions = useMemo(() => {
+    const inside = insideShell();
+    const configOf = (id: string) => held.current?.configs.find((c) => c.id === id);
+    const a = {
+      demo: (on: boolean) => {
+        if (inside) pageApi.setDemo(on).then(applyState, ignore);
+        else setState((s) => (s ? { ...s, demo: on } : s));
+      },
+      reconnect: () => {
+        if (inside) pageApi.retryNow().then(applyState, ignore);
+      },
+      saveHotspot: (record: HotspotConfig) =>
+        pageApi.saveHotspot(record).then((s) => {
+          applyState(s);
+          setHotspotDialog(undefined);
+        }),
+      removeHotspot: (id: string) => {
+        pageApi.removeHotspot(id).then(applyState, ignore);
+      },
+      saveRadio: (record: RadioConfig) =>
+        pageApi.saveRadio(record).then((s) => {
+          applyState(s);
+          setRadioDialog(undefined);
+        }),
+      removeRadio: (id: string) => {
+        pageApi.removeRadio(id).then(applyState, ignore);
+      },
+      saveCallsign: (text: string): Promise<void> => {
+        if (!inside) {
+          setState((s) => (s ? { ...s, callsign: localCallsign(text) } : s));
+          return Promise.resolve();
+        }
+        return pageApi.saveCallsign(text).then(applyState);
+      },
+      saveUdp: (host: string | null, port: number | null): Promise<void> =>
+        inside ? pageApi.saveUdp(host, port).then(applyState) : Promise.resolve(),
+      saveMeshcore: (host: string | null, port: number | null, readMessages: boolean | null): Promise<void> =>
+        inside ? pageApi.saveMeshcore(host, port, readMessages).then(applyState) : Promise.resolve(),
+      saveFtm400: (port: string | null, baud: number | null): Promise<void> =>
+        inside ? pageApi.saveFtm400(port, baud).then(applyState) : Promise.resolve(),
+      reload: () => {
+        if (inside) pageApi.getState().then(applyState, ignore);
+      },
+      // Every answer of save_qrz drops the page's QRZ answers and reloads the state.
+      saveQrz: (username: string, password: string) =>
+        pageApi.saveQrz(username, password).then((answer) => {
+          clearQrzCache();
+          a.reload();
+          return answer;
+        }),
+      // A key that went in changes the hotspots: the state is reloaded, also after the dialog closed.
+      installKeyWith: (id: string, password: string) =>
+        pageApi.installKey(id, password).then((result) => {
+          if (result.ok) a.reload();
+          return result;
+        }),
+      listPorts: (): Promise<SerialPortEntry[]> => (inside ? pageApi.listSerialPorts() : Promise.resolve([])),
+      loadKey: (): Promise<KeySetupInfo> => (inside ? pageApi.setupKey() : Promise.resolve(demoKeySetup())),
+      manualKeys: () => setKeysOpen(true),
+      installKey: (id: string) => {
+        const c = configOf(id);
+        if (c) setInstallKeyFor(c);
+      },
+      editHotspot: (id: string) => {
+        const c = configOf(id);
+        if (c) setHotspotDialog(c);
+      },
+      addHotspot: () => setHotspotDialog(null),
+      addRadio: () => setRadioDialog(null),
+      editRadio: (record: RadioConfig) => setRadioDialog(record),
+      setUpUdp: () => setUdpOpen(true),
+      setUpMesh: () => setMeshOpen(true),
+      setUpFtm: () => setFtmOpen(true),
+      demoOn: () => a.demo(true),
+      theme: (t: Theme) => {
+        applyTheme(t);
+        setThemeState(t);
+      },
+      tileOrder: (order: string[]) => {
+        setTileOrderState(order);
+        storeTileOrder(order);
+      },
+      resetLayout: () => a.tileOrder([]),
+      openCallsign: () => setCallsignOpen(true),
+      openAbout: () => setAboutOpen(true),
+      openQrz: () => setQrzOpen(true),
+      openKeys: () => setKeysOpen(true),
+    };
+    return a;
   }, []);
 
   if (startError !== null) {
@@ -157,82 +285,6 @@ export function DashboardApp() {
     );
   }
 
-  const inside = insideShell();
-  const configOf = (id: string) => state.configs.find((c) => c.id === id);
-
-  const reload = () => {
-    if (inside) pageApi.getState().then(applyState, ignore);
-  };
-
-  // Actions. Those without a dialog fail silently and leave the page as it was; a dialog's
-  // own command hands its failure back to the dialog.
-  const actions = {
-    demo: (on: boolean) => {
-      if (inside) pageApi.setDemo(on).then(applyState, ignore);
-      else setState((s) => (s ? { ...s, demo: on } : s));
-    },
-    reconnect: () => {
-      if (inside) pageApi.retryNow().then(applyState, ignore);
-    },
-    saveHotspot: (record: HotspotConfig) =>
-      pageApi.saveHotspot(record).then((s) => {
-        applyState(s);
-        setHotspotDialog(undefined);
-      }),
-    removeHotspot: (id: string) => {
-      pageApi.removeHotspot(id).then(applyState, ignore);
-    },
-    saveRadio: (record: RadioConfig) =>
-      pageApi.saveRadio(record).then((s) => {
-        applyState(s);
-        setRadioDialog(undefined);
-      }),
-    removeRadio: (id: string) => {
-      pageApi.removeRadio(id).then(applyState, ignore);
-    },
-    saveCallsign: (text: string): Promise<void> => {
-      if (!inside) {
-        setState((s) => (s ? { ...s, callsign: localCallsign(text) } : s));
-        return Promise.resolve();
-      }
-      return pageApi.saveCallsign(text).then(applyState);
-    },
-    saveUdp: (host: string | null, port: number | null): Promise<void> =>
-      inside ? pageApi.saveUdp(host, port).then(applyState) : Promise.resolve(),
-    saveMeshcore: (host: string | null, port: number | null, readMessages: boolean | null): Promise<void> =>
-      inside ? pageApi.saveMeshcore(host, port, readMessages).then(applyState) : Promise.resolve(),
-    saveFtm400: (port: string | null, baud: number | null): Promise<void> =>
-      inside ? pageApi.saveFtm400(port, baud).then(applyState) : Promise.resolve(),
-    reload,
-    // Every answer of save_qrz drops the page's QRZ answers and reloads the state.
-    saveQrz: (username: string, password: string) =>
-      pageApi.saveQrz(username, password).then((answer) => {
-        clearQrzCache();
-        reload();
-        return answer;
-      }),
-    // A key that went in changes the hotspots: the state is reloaded, also after the dialog closed.
-    installKeyWith: (id: string, password: string) =>
-      pageApi.installKey(id, password).then((result) => {
-        if (result.ok) reload();
-        return result;
-      }),
-    manualKeys: () => setKeysOpen(true),
-    installKey: (id: string) => {
-      const c = configOf(id);
-      if (c) setInstallKeyFor(c);
-    },
-    editHotspot: (id: string) => {
-      const c = configOf(id);
-      if (c) setHotspotDialog(c);
-    },
-    addHotspot: () => setHotspotDialog(null),
-    addRadio: () => setRadioDialog(null),
-    editRadio: (record: RadioConfig) => setRadioDialog(record),
-    setUpUdp: () => setUdpOpen(true),
-    setUpMesh: () => setMeshOpen(true),
-    setUpFtm: () => setFtmOpen(true),
-  };
 
   const now = monotonicNow();
   const tiles: TileItem[] = [
@@ -241,7 +293,7 @@ export function DashboardApp() {
       span: 2,
       height: "19.5rem",
       node: (
-        <RadioTile
+        <RadioTileM
           radios={state.radios}
           radioConfigs={state.radioConfigs}
           hotspots={state.hotspots}
@@ -251,23 +303,23 @@ export function DashboardApp() {
         />
       ),
     },
-    { id: "udp", span: 2, height: "19.5rem", node: <DecodesTile udp={state.udp} onSetUp={actions.setUpUdp} /> },
-    { id: "clock", node: <ClockTile /> },
-    { id: "mesh", node: <MeshcoreTile view={state.meshcore} onSetUp={actions.setUpMesh} /> },
-    { id: "health", node: <HealthTile hotspots={state.hotspots} /> },
-    { id: "weather", node: <WeatherTile demo={state.demo} /> },
-    { id: "ftm", node: <Ftm400Tile view={state.ftm400} onSetUp={actions.setUpFtm} /> },
-    { id: "net", node: <NetworkTile hotspots={state.hotspots} meshcore={state.meshcore} demo={state.demo} /> },
+    { id: "udp", span: 2, height: "19.5rem", node: <DecodesTileM udp={state.udp} onSetUp={actions.setUpUdp} /> },
+    { id: "clock", node: <ClockTileM /> },
+    { id: "mesh", node: <MeshcoreTileM view={state.meshcore} onSetUp={actions.setUpMesh} /> },
+    { id: "health", node: <HealthTileM hotspots={state.hotspots} /> },
+    { id: "weather", node: <WeatherTileM demo={state.demo} /> },
+    { id: "ftm", node: <Ftm400TileM view={state.ftm400} onSetUp={actions.setUpFtm} /> },
+    { id: "net", node: <NetworkTileM hotspots={state.hotspots} meshcore={state.meshcore} demo={state.demo} /> },
   ];
   if (state.hotspots.length === 0) {
-    tiles.push({ id: "nohs", node: <NoHotspotsCard onAdd={actions.addHotspot} onDemo={() => actions.demo(true)} /> });
+    tiles.push({ id: "nohs", node: <NoHotspotsCardM onAdd={actions.addHotspot} onDemo={actions.demoOn} /> });
   }
   for (const view of state.hotspots) {
     const times = hotspotTimes(view, stamps.current, now);
     tiles.push({
       id: `hs:${view.id}`,
       node: (
-        <HotspotCard
+        <HotspotCardM
           view={view}
           extraOnAirMs={times.extraOnAirMs}
           sinceUpdateMs={times.sinceUpdateMs}
@@ -285,32 +337,32 @@ export function DashboardApp() {
   return (
     <>
       <div class="flex h-full flex-col">
-        <TopBar
+        <TopBarM
           version={state.version}
           demo={state.demo}
           onDemo={actions.demo}
           onRetry={actions.reconnect}
           theme={theme}
-          onTheme={setTheme}
+          onTheme={actions.theme}
           callsign={state.callsign}
-          onCallsign={() => setCallsignOpen(true)}
+          onCallsign={actions.openCallsign}
           updateTo={updateTo}
-          onAbout={() => setAboutOpen(true)}
+          onAbout={actions.openAbout}
         />
-        <WarningStrip warning={state.warning} />
+        <WarningStripM warning={state.warning} />
         <div class="flex min-h-0 flex-1">
-          <Rail
+          <RailM
             onAdd={actions.addHotspot}
-            onQrz={() => setQrzOpen(true)}
-            onKeys={() => setKeysOpen(true)}
-            onAbout={() => setAboutOpen(true)}
+            onQrz={actions.openQrz}
+            onKeys={actions.openKeys}
+            onAbout={actions.openAbout}
             update={!!updateInfo?.available}
           />
           <main class="min-w-0 flex-1 overflow-auto p-4">
-            <TileGrid items={tiles} order={tileOrder} onOrder={setTileOrder} />
+            <TileGrid items={tiles} order={tileOrder} onOrder={actions.tileOrder} />
           </main>
         </div>
-        <StatusBar hotspots={state.hotspots} settingsPath={state.settingsPath} onResetLayout={() => setTileOrder([])} />
+        <StatusBarM hotspots={state.hotspots} settingsPath={state.settingsPath} onResetLayout={actions.resetLayout} />
       </div>
       {aboutOpen && (
         <AboutDialog
@@ -363,7 +415,7 @@ export function DashboardApp() {
         <Ftm400Dialog
           port={state.ftm400.port}
           baud={state.ftm400.baud}
-          listPorts={inside ? pageApi.listSerialPorts : () => Promise.resolve([])}
+          listPorts={actions.listPorts}
           onSave={actions.saveFtm400}
           onClose={() => setFtmOpen(false)}
         />
@@ -371,7 +423,7 @@ export function DashboardApp() {
       {qrzOpen && <QrzDialog user={state.qrzUser} onSave={actions.saveQrz} onClose={() => setQrzOpen(false)} />}
       {keysOpen && (
         <KeySetupScreen
-          loadKey={inside ? pageApi.setupKey : () => Promise.resolve(demoKeySetup())}
+          loadKey={actions.loadKey}
           onRetry={actions.reconnect}
           onClose={() => setKeysOpen(false)}
         />

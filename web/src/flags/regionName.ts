@@ -16,12 +16,21 @@ function makeRegionNames(): RegionNames | null {
 
 const regionNames = makeRegionNames();
 
+// Asking the service costs far more than a drawing can spare for every flag: each code is
+// asked once (there are a few hundred at most).
+const known = new Map<string, string>();
+
 export function regionName(code: string): string {
   if (regionNames === null) return code;
-  try {
-    const name = regionNames.of(code);
-    return typeof name === "string" && name !== "" ? name : code;
-  } catch {
-    return code;
+  let name = known.get(code);
+  if (name === undefined) {
+    try {
+      const found = regionNames.of(code);
+      name = typeof found === "string" && found !== "" ? found : code;
+    } catch {
+      name = code;
+    }
+    known.set(code, name);
   }
+  return name;
 }

@@ -1,0 +1,388 @@
+#include "shell-gtk/gtk_shell.h"
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <thread>
+#include <utility>
+
+#include "common/json_value.h"
+#include "common/text.h"
+#include "shell-gtk/gl_renderer.h"
+#include "shell/task_pool.h"
+
+namespace harnwick {
+
+bool is_page_uri(std::string_view uri) {
+  if (uri.substr(0, kPageOrigin.size()) != kPageOrigin) return false;
+  const auto rest = uri.substr(kPageOrigin.size());
+  return rest.empty() || rest[0] == '/' || rest[0] == '?' || rest[0] == '#';
+}
+
+namespace {
+
+constexpr const char* kBridgeHandler = "harnwick";
+
+// The web view as the UI thread knows it; none once the window has gone. Touched on the UI
+// thread only; other threads only hold references to the slot.
+struct ViewSlot {
+  WebKitWebView* view = nullptr;
+};
+
+bool shows_page(const ViewSlot& slot) {
+  if (!slot.view) return false;
+  const char* uri = webkit_web_view_get_uri(slot.view);
+  return uri && is_page_uri(uri);
+}
+
+// Events: handed to the UI thread by an idle source; the caller never waits.
+class IdleEventSink final : public EventSink {
+ public:
+  explicit IdleEventSink(std::shared_ptr<ViewSlot> slot) : slot_(std::move(slot)) {}
+
+  void emit(std::string_view event, std::string payload_json) override {
+    auto* pending = new Pending{slot_, std::string(event), std::move(payload_json)};
+    g_idle_add_full(G_PRIORITY_DEFAULT_IDLE, &IdleEventSink::deliver, pending,
+                    [](gpointer p) { delete static_cast<Pending*>(p); });
+  }
+
+ private:
+  struct Pending {
+    std::shared_ptr<ViewSlot> slot;
+    std::string event;
+    std::string payload;
+  };
+
+  static gboolean deliver(gpointer data) {
+    auto* p = static_cast<Pending*>(data);
+    if (shows_page(*p->slot)) {
+      // Name and payload go in as arguments, never into the script text.
+      GVariantBuilder args;
+      g_variant_builder_init(&args, G_VARIANT_TYPE("a{sv}"));
+      g_variant_builder_add(&args, "{sv}", "name", g_variant_new_string(p->event.c_str()));
+      g_variant_builder_add(&args, "{sv}", "payload", g_variant_new_string(p->payload.c_str()));
+      webkit_web_view_call_async_javascript_function(
+          p->slot->view, "if (window.__harnwick) window.__harnwick.__emit(name, payload);", -1,
+          g_variant_builder_end(&args), nullptr, nullptr, nullptr, nullptr, nullptr);
+    }
+    return G_SOURCE_REMOVE;
+  }
+
+  std::shared_ptr<ViewSlot> slot_;
+};
+
+// One answer to the page, carried to the UI thread.
+struct PendingReply {
+  WebKitScriptMessageReply* reply;
+  JSCContext* context;
+  CallOutcome outcome;
+};
+
+gboolean answer_page(gpointer data) {
+  auto* p = static_cast<PendingReply*>(data);
+  if (p->outcome.ok) {
+    JSCValue* value = jsc_value_new_string(p->context, p->outcome.text.c_str());
+    webkit_script_message_reply_return_value(p->reply, value);
+    g_object_unref(value);
+  } else {
+    webkit_script_message_reply_return_error_message(p->reply, p->outcome.text.c_str());
+  }
+  return G_SOURCE_REMOVE;
+}
+
+void free_pending_reply(gpointer data) {
+  auto* p = static_cast<PendingReply*>(data);
+  webkit_script_message_reply_unref(p->reply);
+  g_object_unref(p->context);
+  delete p;
+}
+
+// A reply channel whose answer goes back to the page's promise on the UI thread.
+Reply page_reply(WebKitScriptMessageReply* reply, JSCContext* context) {
+  webkit_script_message_reply_ref(reply);
+  g_object_ref(context);
+  struct Target {
+    WebKitScriptMessageReply* reply;
+    JSCContext* context;
+  };
+  auto target = std::make_shared<Target>(Target{reply, context});
+  return Reply([target](CallOutcome outcome) {
+    auto* p = new PendingReply{target->reply, target->context, std::move(outcome)};
+    g_idle_add_full(G_PRIORITY_DEFAULT, answer_page, p, free_pending_reply);
+  });
+}
+
+// Everything the running shell holds; lives on run_shell's stack for the whole run.
+struct Shell {
+  const ShellConfig* config = nullptr;
+  ShellHooks hooks;
+  std::shared_ptr<ViewSlot> slot = std::make_shared<ViewSlot>();
+  std::shared_ptr<ThreadPool> commands;
+  std::shared_ptr<ThreadPool> blocking;
+  std::shared_ptr<StateRegistry> states = std::make_shared<StateRegistry>();
+  ShellServices services;
+  Dispatcher dispatch;
+  GtkWidget* window = nullptr;
+  bool exit_requested = false;
+};
+
+void reply_error_now(WebKitScriptMessageReply* reply, const std::string& text) {
+  webkit_script_message_reply_return_error_message(reply, text.c_str());
+}
+
+gboolean on_page_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
+                         gpointer data) {
+  auto* shell = static_cast<Shell*>(data);
+  // The bridge answers only the program's own page.
+  if (!shows_page(*shell->slot)) {
+    reply_error_now(reply, "This page may not call the program.");
+    return TRUE;
+  }
+  std::string text;
+  if (jsc_value_is_string(message)) {
+    char* s = jsc_value_to_string(message);
+    text = s ? s : "";
+    g_free(s);
+  }
+  auto parsed = JsonValue::parse(text);
+  const JsonValue* cmd = parsed ? parsed.value().find("cmd") : nullptr;
+  if (!cmd || cmd->kind() != JsonValue::Kind::String) {
+    reply_error_now(reply, "The page sent a command the program cannot read.");
+    return TRUE;
+  }
+  std::string name = cmd->as_string();
+  const JsonValue* args = parsed.value().find("args");
+  CallArgs call_args = args ? CallArgs::json(*args) : CallArgs::none();
+
+  Reply answer = page_reply(reply, jsc_value_get_context(message));
+  const bool handled = shell->dispatch && shell->dispatch(PageCall{name, std::move(call_args), answer});
+  if (!handled) answer.reject(command_not_found_text(name));
+  return TRUE;
+}
+
+gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer) {
+  switch (type) {
+    case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION: {
+      auto* action =
+          webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+      const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+      if (uri && is_page_uri(uri)) {
+        webkit_policy_decision_use(decision);
+      } else {
+        webkit_policy_decision_ignore(decision);  // links, dropped files: the page stays
+      }
+      return TRUE;
+    }
+    case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION:
+      webkit_policy_decision_ignore(decision);
+      return TRUE;
+    default:
+      return FALSE;
+  }
+}
+
+GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer) { return nullptr; }
+
+void serve_page(WebKitURISchemeRequest* request, gpointer data) {
+  auto* shell = static_cast<Shell*>(data);
+  const char* uri = webkit_uri_scheme_request_get_uri(request);
+  const char* raw_path = webkit_uri_scheme_request_get_path(request);
+  std::string path = raw_path ? raw_path : "";
+  if (path.empty() || path == "/") path = shell->config->start_path;
+  const PageAsset* asset = (uri && is_page_uri(uri)) ? find_page_asset(shell->config->page, path) : nullptr;
+  std::optional<std::string> body = asset ? unpack_page_asset(*asset) : std::nullopt;
+  if (!body) {
+    GError* error = g_error_new(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "%s is not part of the page", path.c_str());
+    webkit_uri_scheme_request_finish_error(request, error);
+    g_error_free(error);
+    return;
+  }
+  const gsize length = body->size();
+  auto* owned = new std::string(std::move(*body));
+  GBytes* bytes = g_bytes_new_with_free_func(owned->data(), owned->size(),
+                                             [](gpointer p) { delete static_cast<std::string*>(p); }, owned);
+  GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(length));
+  webkit_uri_scheme_response_set_status(response, 200, "OK");
+  const std::string type(content_type_for(path));
+  webkit_uri_scheme_response_set_content_type(response, type.c_str());
+  webkit_uri_scheme_request_finish_with_response(request, response);
+  g_object_unref(response);
+  g_object_unref(stream);
+  g_bytes_unref(bytes);
+}
+
+GList* icon_list(const ShellConfig& config) {
+  GList* icons = nullptr;
+  for (auto png : config.icons) {
+    GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type("png", nullptr);
+    if (!loader) continue;
+    if (gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(png.data()), png.size(), nullptr) &&
+        gdk_pixbuf_loader_close(loader, nullptr)) {
+      if (GdkPixbuf* pixbuf = gdk_pixbuf_loader_get_pixbuf(loader)) icons = g_list_append(icons, g_object_ref(pixbuf));
+    } else {
+      gdk_pixbuf_loader_close(loader, nullptr);
+    }
+    g_object_unref(loader);
+  }
+  return icons;
+}
+
+bool accelerate(const ShellConfig& config) {
+  switch (config.acceleration) {
+    case Acceleration::Always:
+      return true;
+    case Acceleration::Never:
+      return false;
+    case Acceleration::Auto:
+      break;
+  }
+  // Asked of a window of its own that is never shown: a GL context made on the main window would
+  // make GDK paint that window through GL.
+  GtkWidget* probe = gtk_window_new(GTK_WINDOW_POPUP);
+  gtk_widget_realize(probe);
+  auto renderer = gl_renderer_for(probe);
+  gtk_widget_destroy(probe);
+  return renderer && !is_software_renderer(*renderer);
+}
+
+gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data) {
+  auto* shell = static_cast<Shell*>(data);
+  if (!shell->exit_requested) {
+    shell->exit_requested = true;
+    if (shell->hooks.on_run_event) shell->hooks.on_run_event(shell->services, RunEvent::ExitRequested);
+  }
+  return FALSE;  // never vetoed: the window closes
+}
+
+void on_destroy(GtkWidget*, gpointer data) {
+  auto* shell = static_cast<Shell*>(data);
+  shell->slot->view = nullptr;
+  shell->window = nullptr;
+  gtk_main_quit();
+}
+
+// The identifier's folder under one of the user's base folders (data, cache).
+std::string user_folder(const char* base, const std::string& identifier) {
+  gchar* path = g_build_filename(base ? base : ".", identifier.c_str(), nullptr);
+  std::string out = path;
+  g_free(path);
+  return out;
+}
+
+int fatal(const std::string& text) {
+  std::fprintf(stderr, "%s\n", text.c_str());
+  std::fflush(stderr);
+  return kFatalStatus;
+}
+
+}  // namespace
+
+int run_shell(const ShellConfig& config, ShellHooks hooks) {
+  const std::string program = ascii_lowercase(config.title);
+  g_set_prgname(program.c_str());  // the window's class, as the desktop file names it
+  if (!gtk_init_check(nullptr, nullptr)) {
+    return fatal("error while building " + config.title + ": no display could be opened");
+  }
+  Shell shell;
+  shell.config = &config;
+  shell.hooks = std::move(hooks);
+  const auto cores = std::max(2u, std::thread::hardware_concurrency());
+  shell.commands = std::make_shared<ThreadPool>(cores, ThreadPool::Growth::Fixed);
+  shell.blocking = std::make_shared<ThreadPool>(0, ThreadPool::Growth::Grows);
+  shell.services = ShellServices{AppHandle(std::make_shared<IdleEventSink>(shell.slot), shell.states), shell.states,
+                                 shell.commands, shell.blocking};
+  if (shell.hooks.make_dispatcher) shell.dispatch = shell.hooks.make_dispatcher(shell.services);
+
+  // The web view's own data (local storage above all) lasts from run to run in a folder named by
+  // the identifier.
+  const std::string data_dir = user_folder(g_get_user_data_dir(), config.identifier);
+  const std::string cache_dir = user_folder(g_get_user_cache_dir(), config.identifier);
+  WebKitWebsiteDataManager* data = webkit_website_data_manager_new(
+      "base-data-directory", data_dir.c_str(), "base-cache-directory", cache_dir.c_str(), nullptr);
+  WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(data);
+  g_object_unref(data);
+  const std::string scheme(kPageScheme);
+  webkit_web_context_register_uri_scheme(context, scheme.c_str(), serve_page, &shell, nullptr);
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
+  webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
+
+  WebKitUserContentManager* content = webkit_user_content_manager_new();
+  WebKitUserScript* bridge =
+      webkit_user_script_new(config.bridge_script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  webkit_user_content_manager_add_script(content, bridge);
+  webkit_user_script_unref(bridge);
+  g_signal_connect(content, "script-message-with-reply-received::harnwick", G_CALLBACK(on_page_message), &shell);
+  if (!webkit_user_content_manager_register_script_message_handler_with_reply(content, kBridgeHandler, nullptr)) {
+    g_object_unref(content);
+    g_object_unref(context);
+    return fatal("error while building " + config.title + ": the command bridge could not be registered");
+  }
+
+  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  shell.window = window;
+  gtk_window_set_title(GTK_WINDOW(window), config.title.c_str());
+  gtk_window_set_default_size(GTK_WINDOW(window), config.width, config.height);
+  GdkGeometry hints{};
+  hints.min_width = config.min_width;
+  hints.min_height = config.min_height;
+  gtk_window_set_geometry_hints(GTK_WINDOW(window), nullptr, &hints, GDK_HINT_MIN_SIZE);
+  if (GList* icons = icon_list(config)) {
+    gtk_window_set_icon_list(GTK_WINDOW(window), icons);
+    g_list_free_full(icons, g_object_unref);
+  }
+
+  WebKitSettings* settings = webkit_settings_new();
+  webkit_settings_set_enable_javascript(settings, TRUE);
+  const bool accelerated = accelerate(config);
+  webkit_settings_set_hardware_acceleration_policy(
+      settings, accelerated ? WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS : WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
+                                            content, "settings", settings, nullptr));
+  g_object_unref(settings);
+  g_object_unref(content);
+  g_object_unref(context);
+  g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
+  g_signal_connect(view, "create", G_CALLBACK(on_create), nullptr);
+  gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
+  shell.slot->view = view;
+  g_signal_connect(window, "delete-event", G_CALLBACK(on_delete), &shell);
+  g_signal_connect(window, "destroy", G_CALLBACK(on_destroy), &shell);
+  gtk_widget_show_all(window);
+  gtk_widget_grab_focus(GTK_WIDGET(view));
+
+  if (shell.hooks.setup) {
+    auto ready = shell.hooks.setup(shell.services);
+    if (!ready) {
+      g_signal_handlers_disconnect_by_data(window, &shell);
+      shell.slot->view = nullptr;
+      gtk_widget_destroy(window);
+      shell.commands->shutdown();
+      shell.blocking->shutdown();
+      return fatal(config.title + " could not start: " + ready.error());
+    }
+  }
+  if (shell.hooks.on_run_event) shell.hooks.on_run_event(shell.services, RunEvent::Ready);
+  if (shell.hooks.on_web_view) shell.hooks.on_web_view(view);
+
+  // Drawn without a GPU, the page leaves out its costly effects (blurs, glows); it cannot tell by
+  // itself, since the web view's WebGL names no software renderer.
+  const std::string start =
+      std::string(kPageOrigin) + config.start_path + (accelerated ? "" : "?effects=reduced");
+  webkit_web_view_load_uri(view, start.c_str());
+  gtk_main();
+
+  if (shell.window) gtk_widget_destroy(shell.window);
+  if (shell.hooks.on_run_event) shell.hooks.on_run_event(shell.services, RunEvent::Exit);
+  shell.commands->shutdown();
+  shell.blocking->shutdown();
+  return 0;
+}
+
+}  // namespace harnwick

@@ -1,0 +1,18 @@
+// Files compiled into the program: the page's command bridge script and the window icons.
+#pragma once
+
+#include <array>
+#include <string_view>
+
+namespace harnwick {
+
+std::string_view bridge_script_source();
+std::string_view icon_16();
+std::string_view icon_24();
+std::string_view icon_32();
+std::string_view icon_48();
+std::string_view icon_64();
+std::string_view icon_128();
+std::string_view icon_256();
+
+}  // namespace harnwick

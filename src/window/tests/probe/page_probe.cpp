@@ -1,0 +1,73 @@
+#include "page_probe.h"
+
+#include <webkit2/webkit2.h>
+
+#include <cstdio>
+#include <string>
+
+namespace harnwick {
+
+namespace {
+
+struct Request {
+  std::string id;
+};
+
+void answer(const std::string& id, const char* kind, const std::string& text) {
+  std::string line = id + " " + kind + " ";
+  for (char c : text) line += (c == '\n' || c == '\r') ? ' ' : c;
+  line += "\n";
+  std::fwrite(line.data(), 1, line.size(), stdout);
+  std::fflush(stdout);
+}
+
+void finished(GObject* source, GAsyncResult* result, gpointer data) {
+  auto* request = static_cast<Request*>(data);
+  GError* error = nullptr;
+  JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error);
+  if (!value) {
+    answer(request->id, "error", error ? error->message : "failed");
+    g_clear_error(&error);
+  } else {
+    char* json = jsc_value_is_undefined(value) ? nullptr : jsc_value_to_json(value, 0);
+    answer(request->id, "ok", json ? json : "null");
+    g_free(json);
+    g_object_unref(value);
+  }
+  delete request;
+}
+
+gboolean on_input(GIOChannel* channel, GIOCondition condition, gpointer data) {
+  auto* view = static_cast<WebKitWebView*>(data);
+  if (condition & G_IO_IN) {
+    gchar* line = nullptr;
+    gsize length = 0;
+    const GIOStatus status = g_io_channel_read_line(channel, &line, &length, nullptr, nullptr);
+    if (status == G_IO_STATUS_NORMAL && line) {
+      std::string text(line, length);
+      g_free(line);
+      while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+      const auto space = text.find(' ');
+      if (space != std::string::npos) {
+        auto* request = new Request{text.substr(0, space)};
+        const std::string body = text.substr(space + 1);
+        webkit_web_view_call_async_javascript_function(view, body.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
+                                                       finished, request);
+      }
+      return G_SOURCE_CONTINUE;
+    }
+    g_free(line);
+    if (status == G_IO_STATUS_AGAIN) return G_SOURCE_CONTINUE;
+  }
+  return G_SOURCE_REMOVE;  // end of input: the program goes on without the channel
+}
+
+}  // namespace
+
+void attach_page_probe(WebKitWebView* view) {
+  GIOChannel* channel = g_io_channel_unix_new(0);
+  g_io_add_watch(channel, static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR), on_input, view);
+  g_io_channel_unref(channel);
+}
+
+}  // namespace harnwick

@@ -1,0 +1,420 @@
+// The real program with real WebKitGTK on a virtual X server of the test's own, in a network
+// namespace with only loopback: the window, the page, the command bridge, closing, local storage
+// across runs, the password-helper mode and a fatal set-up.
+//
+// `harnwick` is the program as shipped; `harnwick_probe` is the same program with a test-only
+// channel on its standard input that runs script in the page (see tests/probe/page_probe.h).
+#include <gtest/gtest.h>
+#include <sched.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/process.h"
+#include "test_files.h"
+
+// Xlib last: its macros would clash with the names above.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#undef Status
+
+namespace harnwick {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+constexpr const char* kSystemPath = "/usr/sbin:/usr/bin:/sbin:/bin";
+// Hang guards only: a loaded machine may take long to start WebKit under the sanitizers.
+constexpr auto kStartLimit = 120s;
+constexpr auto kExitLimit = 60s;
+
+// The virtual X server (and the network namespace) shared by every test of the suite.
+struct Display {
+  std::unique_ptr<Process> xvfb;
+  std::string name;  // ":N"
+  std::string skip;
+};
+Display* g_display = nullptr;
+
+class WindowEndToEnd : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    g_display = new Display;
+    // Loopback only, for this thread and everything it starts: nothing can reach another host.
+    if (::unshare(CLONE_NEWNET) != 0) {
+      g_display->skip = "no network namespace here";
+      return;
+    }
+    SpawnOptions up{"ip", {"link", "set", "lo", "up"}, {std::string("PATH=") + kSystemPath}};
+    auto ip = Process::spawn(up);
+    if (!ip || ip.value()->wait() != 0) {
+      g_display->skip = "loopback could not be brought up";
+      return;
+    }
+    SpawnOptions x{"Xvfb", {"-displayfd", "1", "-screen", "0", "1600x1000x24", "-nolisten", "tcp"},
+                   {std::string("PATH=") + kSystemPath}};
+    x.std_err = StdStream::null;
+    auto xvfb = Process::spawn(x);
+    if (!xvfb) {
+      g_display->skip = "no Xvfb: " + xvfb.error();
+      return;
+    }
+    LineReader reader(xvfb.value()->stdout_fd());
+    std::string number;
+    if (reader.read_line(number, 30000) != LineReader::Status::line || number.empty()) {
+      g_display->skip = "Xvfb did not start";
+      return;
+    }
+    g_display->xvfb = std::move(xvfb).value();
+    g_display->name = ":" + number;
+  }
+  static void TearDownTestSuite() {
+    delete g_display;  // stops the X server
+    g_display = nullptr;
+  }
+
+  void SetUp() override {
+    if (!g_display->skip.empty()) GTEST_SKIP() << g_display->skip;
+    dpy_ = XOpenDisplay(g_display->name.c_str());
+    ASSERT_NE(dpy_, nullptr);
+  }
+  void TearDown() override {
+    if (dpy_) XCloseDisplay(dpy_);
+  }
+
+  fs::path config_dir() const { return home_.path() / "config" / "com.zav.harnwick"; }
+
+  // A fresh user: home, configuration, data and cache folders inside the test's own folder.
+  std::vector<std::string> user_env() const {
+    const auto h = home_.path().string();
+    return {"HOME=" + h,
+            "XDG_CONFIG_HOME=" + h + "/config",
+            "XDG_DATA_HOME=" + h + "/data",
+            "XDG_CACHE_HOME=" + h + "/cache",
+            "DISPLAY=" + g_display->name,
+            "NO_AT_BRIDGE=1",
+            // GTK and WebKit keep caches for the process's life; only our own faults matter.
+            "ASAN_OPTIONS=detect_leaks=0"};
+  }
+
+  std::unique_ptr<Process> start(const char* program, std::vector<std::string> env, std::vector<std::string> args = {}) {
+    SpawnOptions o{program, std::move(args), std::move(env)};
+    o.std_in = StdStream::pipe;
+    o.std_err = StdStream::null;
+    auto p = Process::spawn(o);
+    EXPECT_TRUE(p) << p.error();
+    return p ? std::move(p).value() : nullptr;
+  }
+
+  // The mapped top-level window titled "Harnwick" (hang guard kStartLimit).
+  std::optional<Window> wait_for_window() {
+    const auto deadline = Clock::now() + kStartLimit;
+    while (Clock::now() < deadline) {
+      Window root = DefaultRootWindow(dpy_), parent = 0, *children = nullptr;
+      unsigned n = 0;
+      std::optional<Window> found;
+      if (XQueryTree(dpy_, root, &root, &parent, &children, &n)) {
+        for (unsigned i = 0; i < n && !found; ++i) {
+          char* name = nullptr;
+          XWindowAttributes attrs;
+          if (XFetchName(dpy_, children[i], &name) && name) {
+            if (std::string(name) == "Harnwick" && XGetWindowAttributes(dpy_, children[i], &attrs) &&
+                attrs.map_state == IsViewable)
+              found = children[i];
+            XFree(name);
+          }
+        }
+        if (children) XFree(children);
+      }
+      if (found) return found;
+      std::this_thread::sleep_for(200ms);
+    }
+    return std::nullopt;
+  }
+
+  // Closes the window as a window manager does: WM_DELETE_WINDOW through WM_PROTOCOLS.
+  void close_window(Window w) {
+    XEvent ev{};
+    ev.xclient.type = ClientMessage;
+    ev.xclient.window = w;
+    ev.xclient.message_type = XInternAtom(dpy_, "WM_PROTOCOLS", False);
+    ev.xclient.format = 32;
+    ev.xclient.data.l[0] = static_cast<long>(XInternAtom(dpy_, "WM_DELETE_WINDOW", False));
+    ev.xclient.data.l[1] = CurrentTime;
+    XSendEvent(dpy_, w, False, NoEventMask, &ev);
+    XFlush(dpy_);
+  }
+
+  static std::optional<int> wait_exit(Process& p, std::chrono::seconds limit = kExitLimit) {
+    const auto deadline = Clock::now() + limit;
+    while (Clock::now() < deadline) {
+      if (auto code = p.try_wait()) return code;
+      std::this_thread::sleep_for(100ms);
+    }
+    return std::nullopt;
+  }
+
+  // Processes still in the session the program led (its WebKit helpers, SSH clients ...).
+  static int processes_in_session(pid_t session) {
+    int count = 0;
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+      std::ifstream stat(entry.path() / "stat");
+      std::string text;
+      if (!std::getline(stat, text)) continue;
+      const auto close = text.rfind(')');
+      if (close == std::string::npos) continue;
+      std::istringstream rest(text.substr(close + 2));
+      std::string state;
+      long ppid = 0, pgrp = 0, sid = 0;
+      rest >> state >> ppid >> pgrp >> sid;
+      if (sid == session && state != "Z") ++count;
+    }
+    return count;
+  }
+
+  static bool wait_session_empty(pid_t session) {
+    const auto deadline = Clock::now() + kExitLimit;
+    while (Clock::now() < deadline) {
+      if (processes_in_session(session) == 0) return true;
+      std::this_thread::sleep_for(200ms);
+    }
+    return false;
+  }
+
+  TempDir home_{"window"};
+  ::Display* dpy_ = nullptr;
+};
+
+// Runs script in the page of a running probe and reads its answer.
+class PageChannel {
+ public:
+  explicit PageChannel(Process& p) : p_(p), reader_(p.stdout_fd()) {}
+
+  // The JSON of what the async function body returns, or "error ..." (hang guard 60 s).
+  std::string eval(const std::string& body) {
+    const std::string id = std::to_string(++next_);
+    EXPECT_TRUE(p_.write_stdin(id + " " + body + "\n"));
+    const auto deadline = Clock::now() + 60s;
+    std::string line;
+    while (Clock::now() < deadline) {
+      if (reader_.read_line(line, 1000) != LineReader::Status::line) continue;
+      if (line.rfind(id + " ", 0) != 0) continue;
+      line.erase(0, id.size() + 1);
+      if (line.rfind("ok ", 0) == 0) return line.substr(3);
+      return line;
+    }
+    return "error no answer";
+  }
+
+  // Evaluates `body` until it returns `expected` (hang guard kStartLimit); the last answer.
+  std::string wait_for(const std::string& body, const std::string& expected) {
+    const auto deadline = Clock::now() + kStartLimit;
+    std::string got;
+    while (Clock::now() < deadline) {
+      got = eval(body);
+      if (got == expected) return got;
+      std::this_thread::sleep_for(250ms);
+    }
+    return got;
+  }
+
+ private:
+  Process& p_;
+  LineReader reader_;
+  int next_ = 0;
+};
+
+// The page has its first state once the top bar shows the build.
+constexpr const char* kDashboardUp = "return document.body.innerText.includes('build 0.0.24')";
+
+TEST_F(WindowEndToEnd, OpensAtItsSizeSavesSettingsPrivatelyAndClosesWithNothingLeft) {
+  auto app = start(HARNWICK_PROGRAM, user_env());
+  ASSERT_TRUE(app);
+  auto window = wait_for_window();
+  ASSERT_TRUE(window) << "no window";
+
+  XWindowAttributes attrs;
+  ASSERT_TRUE(XGetWindowAttributes(dpy_, *window, &attrs));
+  EXPECT_EQ(attrs.width, 1180);
+  EXPECT_EQ(attrs.height, 780);
+  XSizeHints hints{};
+  long supplied = 0;
+  ASSERT_TRUE(XGetWMNormalHints(dpy_, *window, &hints, &supplied));
+  ASSERT_TRUE(hints.flags & PMinSize);
+  EXPECT_EQ(hints.min_width, 760);
+  EXPECT_EQ(hints.min_height, 520);
+  EXPECT_FALSE(hints.flags & PMaxSize) << "no maximum size";
+  EXPECT_FALSE(hints.flags & (USPosition | PPosition)) << "the system places the window";
+
+  const fs::path settings = config_dir() / "settings.json";
+  const auto deadline = Clock::now() + kStartLimit;
+  while (!fs::exists(settings) && Clock::now() < deadline) std::this_thread::sleep_for(100ms);
+  ASSERT_TRUE(fs::exists(settings));
+  EXPECT_EQ(mode_of(settings), 0600u);
+  EXPECT_EQ(mode_of(config_dir()), 0700u);
+
+  close_window(*window);
+  auto code = wait_exit(*app);
+  ASSERT_TRUE(code) << "the program did not end after its window was closed";
+  EXPECT_EQ(*code, 0);
+  EXPECT_TRUE(wait_session_empty(app->pid())) << "a process of the program outlived it";
+}
+
+TEST_F(WindowEndToEnd, CommandsAndEventsCrossTheBridge) {
+  auto app = start(HARNWICK_PROBE, user_env());
+  ASSERT_TRUE(app);
+  PageChannel page(*app);
+  ASSERT_EQ(page.wait_for(kDashboardUp, "true"), "true");
+
+  EXPECT_EQ(page.eval("const s = await window.__harnwick.invoke('get_state', {}); return [s.version, s.demo]"),
+            "[\"0.0.24\",false]");
+  // An unknown name, and a name that differs only in case, fail with the shell's text.
+  const char* unknown =
+      "try { await window.__harnwick.invoke(%s, {}); return 'answered' } catch (e) { return String(e) }";
+  for (std::string name : {"no_such_command", "Get_state", " get_state"}) {
+    char body[256];
+    std::snprintf(body, sizeof body, unknown, ("'" + name + "'").c_str());
+    EXPECT_EQ(page.eval(body), "\"Command " + name + " not found\"");
+  }
+
+  // Events reach the page's listeners; set_demo answers with the whole state and is saved.
+  ASSERT_EQ(page.eval("window.__got = []; window.__harnwick.listen('hotspot-update', e => window.__got.push(e.payload.id));"
+                      "return true"),
+            "true");
+  EXPECT_EQ(page.eval("const s = await window.__harnwick.invoke('set_demo', {demo: true}); return s.demo"), "true");
+  EXPECT_EQ(page.wait_for("return window.__got.length > 0", "true"), "true") << "no hotspot-update reached the page";
+  EXPECT_NE(read_file(config_dir() / "settings.json").find("\"demo\": true"), std::string::npos)
+      << read_file(config_dir() / "settings.json");
+  // The page draws the demo hotspots.
+  EXPECT_EQ(page.wait_for("return !document.body.innerText.includes('NO HOTSPOTS YET')", "true"), "true");
+
+  // Unlistening stops delivery to that listener.
+  EXPECT_EQ(page.eval("window.__late = 0; const id = await window.__harnwick.listen('hotspot-update', () => window.__late++);"
+                      "await window.__harnwick.unlisten('hotspot-update', id); window.__late = 0; return true"),
+            "true");
+  // A restart makes every hotspot worker publish again: the listener still registered hears it,
+  // the dropped one does not.
+  EXPECT_EQ(page.eval("window.__before = window.__got.length; await window.__harnwick.invoke('retry_now', {}); return true"),
+            "true");
+  EXPECT_EQ(page.wait_for("return window.__got.length > window.__before", "true"), "true");
+  EXPECT_EQ(page.eval("return window.__late"), "0");
+
+  EXPECT_EQ(page.eval("const s = await window.__harnwick.invoke('set_demo', {demo: false}); return s.demo"), "false");
+}
+
+TEST_F(WindowEndToEnd, ThePageNeverLeavesItsOrigin) {
+  // A stand-in for the desktop's link opener that notes every link it is given.
+  const fs::path stubs = home_.path() / "stubs";
+  fs::create_directories(stubs);
+  const fs::path opened = home_.path() / "opened.txt";
+  write_script(stubs / "xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + opened.string() + "'\n");
+  auto env = user_env();
+  env.push_back("PATH=" + stubs.string() + ":" + kSystemPath);
+  auto app = start(HARNWICK_PROBE, env);
+  ASSERT_TRUE(app);
+  PageChannel page(*app);
+  ASSERT_EQ(page.wait_for(kDashboardUp, "true"), "true");
+  const std::string home = page.eval("return location.href");
+  EXPECT_EQ(home.rfind("\"harnwick://app/index.html", 0), 0u) << home;
+
+  // A followed link, a script navigation, a dropped file's navigation and a new window.
+  page.eval("const a = document.createElement('a'); a.href = 'https://example.org/'; document.body.append(a); a.click();"
+            "return true");
+  page.eval("location.href = 'file:///etc/hostname'; return true");
+  page.eval("return window.open('https://example.org/') === null");
+  std::this_thread::sleep_for(2s);
+  EXPECT_EQ(page.eval("return location.href"), home);
+  EXPECT_EQ(page.eval(kDashboardUp), "true");
+  // The bridge still answers the page.
+  EXPECT_EQ(page.eval("const s = await window.__harnwick.invoke('get_state', {}); return s.version"), "\"0.0.24\"");
+  // A refused link starts nothing and says why.
+  EXPECT_EQ(page.eval("try { await window.__harnwick.invoke('open_url', {url: 'http://qrz.com/'}); return 'opened' }"
+                      " catch (e) { return String(e) }"),
+            "\"That link is not one this programme opens\"");
+  // An allowed link goes to the link opener and nowhere else; the page stays.
+  EXPECT_EQ(page.eval("return await window.__harnwick.invoke('open_url', {url: 'https://www.qrz.com/db/G0DEMO'})"), "null");
+  const auto deadline = Clock::now() + 30s;
+  while (read_file(opened).empty() && Clock::now() < deadline) std::this_thread::sleep_for(100ms);
+  EXPECT_EQ(read_file(opened), "https://www.qrz.com/db/G0DEMO\n");
+  EXPECT_EQ(page.eval("return location.href"), home);
+}
+
+TEST_F(WindowEndToEnd, LocalStorageLastsFromOneRunToTheNext) {
+  for (int run = 0; run < 2; ++run) {
+    auto app = start(HARNWICK_PROBE, user_env());
+    ASSERT_TRUE(app);
+    PageChannel page(*app);
+    ASSERT_EQ(page.wait_for(kDashboardUp, "true"), "true");
+    if (run == 0) {
+      page.eval("localStorage.setItem('zav-theme', 'light'); localStorage.setItem('zav.tileOrder', '[\"clock\",\"radio\"]');"
+                "return true");
+    } else {
+      EXPECT_EQ(page.eval("return [localStorage.getItem('zav-theme'), localStorage.getItem('zav.tileOrder')]"),
+                "[\"light\",\"[\\\"clock\\\",\\\"radio\\\"]\"]");
+    }
+    auto window = wait_for_window();
+    ASSERT_TRUE(window);
+    close_window(*window);
+    auto code = wait_exit(*app);
+    ASSERT_TRUE(code);
+    EXPECT_EQ(*code, 0);
+  }
+}
+
+TEST_F(WindowEndToEnd, PasswordHelperModeAnswersWithoutAWindowOrSettings) {
+  auto env = user_env();
+  env.push_back("ZAV_ASKPASS_MODE=1");
+  env.push_back("ZAV_ASKPASS_PASSWORD=hunter2");
+  auto app = start(HARNWICK_PROGRAM, env, {"pi-star@127.0.0.1's password: "});
+  ASSERT_TRUE(app);
+  std::string out, err;
+  read_outputs_to_end(*app, out, err);
+  EXPECT_EQ(app->wait(), 0);
+  EXPECT_EQ(out, "hunter2\n");
+  EXPECT_FALSE(fs::exists(home_.path() / "config")) << "the configuration folder was touched";
+  EXPECT_FALSE(fs::exists(home_.path() / "data")) << "a web view was made";
+}
+
+TEST_F(WindowEndToEnd, OtherHelperModeValuesStartTheProgram) {
+  // Without a display a normal start fails to build the shell: proof that it did not answer.
+  for (const char* mode : {"0", "true", "1 "}) {
+    std::vector<std::string> env = {"HOME=" + home_.path().string(), "ZAV_ASKPASS_MODE=" + std::string(mode),
+                                    "ZAV_ASKPASS_PASSWORD=hunter2", "ASAN_OPTIONS=detect_leaks=0"};
+    SpawnOptions o{HARNWICK_PROGRAM, {"password: "}, env};
+    // The display must not come from the test's own environment.
+    o.extra_env.push_back("DISPLAY=");
+    o.extra_env.push_back("WAYLAND_DISPLAY=");
+    auto p = Process::spawn(o);
+    ASSERT_TRUE(p) << p.error();
+    std::string out, err;
+    read_outputs_to_end(*p.value(), out, err);
+    EXPECT_EQ(p.value()->wait(), 101) << mode;
+    EXPECT_EQ(out, "") << mode;
+    EXPECT_NE(err.find("error while building Harnwick: "), std::string::npos) << mode << ": " << err;
+  }
+}
+
+TEST_F(WindowEndToEnd, AConfigurationFolderThatCannotBeFoundIsFatal) {
+  // A user the system does not know, with no home: no configuration folder can be named.
+  std::vector<std::string> env = {"DISPLAY=" + g_display->name, "NO_AT_BRIDGE=1", "ASAN_OPTIONS=detect_leaks=0", "HOME=", "XDG_CONFIG_HOME="};
+  SpawnOptions o{"setpriv", {"--reuid=64999", "--regid=64999", "--clear-groups", "--", HARNWICK_PROGRAM}, env};
+  o.extra_env.push_back(std::string("PATH=") + kSystemPath);
+  auto p = Process::spawn(o);
+  ASSERT_TRUE(p) << p.error();
+  std::string out, err;
+  read_outputs_to_end(*p.value(), out, err);
+  EXPECT_EQ(p.value()->wait(), 101) << err;
+  EXPECT_NE(err.find("no config folder: "), std::string::npos) << err;
+}
+
+}  // namespace
+}  // namespace harnwick
