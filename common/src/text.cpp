@@ -45,12 +45,23 @@ std::string_view trim_start(std::string_view s) {
 }
 
 std::string_view trim_end(std::string_view s) {
-  // Walks forward so that multi-byte white space is recognised only on code-point boundaries.
-  std::size_t end = 0;
-  std::size_t pos = 0;
-  while (pos < s.size()) {
-    const char32_t c = decode(s, pos);
-    if (!is_white_space(c)) end = pos;
+  // Walks back from the end. A lead byte (anything but 10xxxxxx) always starts a code point,
+  // whatever comes before it, so the last code point starts at the last lead byte; it is white
+  // space only when it decodes validly right up to the end.
+  std::size_t end = s.size();
+  while (end > 0) {
+    const auto last = static_cast<unsigned char>(s[end - 1]);
+    if (last < 0x80) {
+      if (!is_white_space(last)) break;
+      --end;
+      continue;
+    }
+    std::size_t start = end - 1;
+    while (start > 0 && end - start < 4 && (static_cast<unsigned char>(s[start]) & 0xC0) == 0x80) --start;
+    std::size_t pos = start;
+    const char32_t c = next_code_point(s.substr(0, end), pos);
+    if (pos != end || !is_white_space(c)) break;
+    end = start;
   }
   return s.substr(0, end);
 }

@@ -116,4 +116,13 @@ char32_t next_code_point(std::string_view s, std::size_t& pos) {
   return ok ? cp : char32_t{0xFFFD};
 }
 
+std::string_view utf8_prefix(std::string_view s, std::size_t max_code_points) {
+  std::size_t count = 0;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    const bool starts_code_point = (static_cast<unsigned char>(s[i]) & 0xC0) != 0x80;
+    if (starts_code_point && count++ == max_code_points) return s.substr(0, i);
+  }
+  return s;
+}
+
 }  // namespace harnwick

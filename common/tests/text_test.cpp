@@ -4,7 +4,12 @@
 
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <limits>
+#include <random>
+#include <string>
+
+#include "common/utf8.h"
 
 namespace harnwick {
 namespace {
@@ -194,6 +199,38 @@ TEST(ParseFraction, SinglePrecisionRoundsStraightFromTheText) {
   EXPECT_TRUE(same_bits(*parse_f32("1e-46"), 0.0f));
   EXPECT_TRUE(same_bits(*parse_f32("-1e-46"), -0.0f));
   EXPECT_EQ(parse_f32("1e-45"), std::numeric_limits<float>::denorm_min());
+}
+
+}  // namespace
+}  // namespace harnwick
+
+namespace harnwick {
+namespace {
+
+// trim_end as the forward walk defines it: the text up to the end of its last code point that
+// is not white space (an invalid sequence is never white space).
+std::string_view trim_end_forward(std::string_view s) {
+  std::size_t end = 0;
+  std::size_t pos = 0;
+  while (pos < s.size()) {
+    const char32_t c = next_code_point(s, pos);
+    if (!is_white_space(c)) end = pos;
+  }
+  return s.substr(0, end);
+}
+
+TEST(Trim, EndAgreesWithTheForwardWalkOnMixedAndBrokenSequences) {
+  // Bytes that make white space (U+00A0, U+2000, U+3000, U+0085), other code points and broken
+  // sequences when strung together at random.
+  const std::string_view pieces[] = {" ", "\t", "a", "\xC2", "\xA0", "\x85", "\xE2", "\x80", "\x8A",
+                                     "\xE3", "\xF0", "\x9F", "\xFF", "\xC2\xA0", "\xE2\x80\x80", "\xE3\x80\x80"};
+  std::mt19937 rng(7);
+  for (int round = 0; round < 20000; ++round) {
+    std::string s;
+    const int n = static_cast<int>(rng() % 8);
+    for (int i = 0; i < n; ++i) s += pieces[rng() % std::size(pieces)];
+    ASSERT_EQ(trim_end(s), trim_end_forward(s)) << testing::PrintToString(s);
+  }
 }
 
 }  // namespace

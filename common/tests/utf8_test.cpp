@@ -83,3 +83,31 @@ TEST(Utf8, AppendEncodesAndReplacesImpossibleCodePoints) {
 
 }  // namespace
 }  // namespace harnwick
+
+namespace harnwick {
+namespace {
+
+TEST(Utf8, PrefixCountsCodePointsAndNeverSplitsOne) {
+  struct Case {
+    std::string text;
+    std::size_t max;
+    std::string want;
+  };
+  const Case cases[] = {
+      {"abc", 2, "ab"},
+      {"abc", 3, "abc"},
+      {"abc", 10, "abc"},
+      {"", 3, ""},
+      {"abc", 0, ""},
+      {"\xC3\xA9\xE2\x82\xAC\xF0\x9F\x93\xBB!", 3, "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x93\xBB"},
+      {"\xC3\xA9\xE2\x82\xAC\xF0\x9F\x93\xBB!", 2, "\xC3\xA9\xE2\x82\xAC"},
+      {"a\xF0\x9F\x93\xBB", 1, "a"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(utf8_prefix(c.text, c.max), c.want);
+  }
+}
+
+}  // namespace
+}  // namespace harnwick

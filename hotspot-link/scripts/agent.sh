@@ -49,6 +49,18 @@ zav_stop() {
   fi
 }
 
+zav_whole_lines() {
+  # The follower's output stage: tail passes a partly written line through at once, so only
+  # lines ended by their line feed go on, each in one write, and never with a status line of
+  # ours in the middle. Its first input line is the pid of its tail, which it ends on its way out.
+  IFS= read -r zav_tail_pid
+  trap 'kill "$zav_tail_pid" 2>/dev/null; exit 0' TERM HUP
+  while IFS= read -r zav_line; do
+    printf '%s\n' "$zav_line" || break
+  done
+  kill "$zav_tail_pid" 2>/dev/null
+}
+
 zav_follow_log() {
   newest=$(ls -t "$zav_log_dir"/MMDVM-*.log </dev/null 2>/dev/null | head -n 1)
   if [ -z "$newest" ]; then
@@ -66,7 +78,8 @@ zav_follow_log() {
   printf '#FILE %s\n' "$zav_log"
   head -n "$n" "$zav_log" </dev/null 2>/dev/null | tail -n 200 2>/dev/null
   printf '#LIVE\n'
-  tail -n "+$((n + 1))" -F "$zav_log" </dev/null 2>/dev/null &
+  sh -c 'echo "$$"; exec tail -n "+$1" -F "$2"' zav_tail "$((n + 1))" "$zav_log" </dev/null 2>/dev/null \
+    | zav_whole_lines &
   zav_follower=$!
 }
 

@@ -25,17 +25,62 @@ std::string_view strip_quotes(std::string_view s) {
 // A field of a talkgroup row: trimmed, stripped of '"' at both ends and trimmed again.
 std::string_view clean_field(std::string_view s) { return trim(strip_quotes(trim(s))); }
 
-// Splits at every ';' and tab.
-std::vector<std::string_view> split_fields(std::string_view s) {
-  std::vector<std::string_view> out;
-  std::size_t start = 0;
-  for (std::size_t i = 0; i <= s.size(); ++i) {
-    if (i == s.size() || s[i] == ';' || s[i] == '\t') {
-      out.push_back(s.substr(start, i - start));
-      start = i + 1;
+// Where the first of the bytes `a`, `b` or `c` stands in `s`, or npos. (find_first_of looks each
+// byte of `s` up in the set with a call of its own; this runs once for every "#TG" row.)
+std::size_t find_any(std::string_view s, char a, char b, char c) {
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == a || s[i] == b || s[i] == c) return i;
+  }
+  return std::string_view::npos;
+}
+
+// The next field of a talkgroup row (up to the next ';' or tab) from `rest` on; false at the end.
+bool next_field(std::string_view& rest, bool& done, std::string_view& field) {
+  if (done) return false;
+  const std::size_t cut = find_any(rest, ';', '\t', '\t');
+  if (cut == std::string_view::npos) {
+    field = rest;
+    done = true;
+  } else {
+    field = rest.substr(0, cut);
+    rest.remove_prefix(cut + 1);
+  }
+  return true;
+}
+
+// parse_talkgroup_line without copying: the name is a part of `text`.
+std::optional<std::pair<std::uint32_t, std::string_view>> talkgroup_row(std::string_view text) {
+  const std::string_view row = trim(text);
+  if (row.empty() || row.front() == '#') return std::nullopt;
+
+  const std::size_t sep = find_any(row, ';', ',', '\t');
+  const auto id = parse_u32(trim(row.substr(0, sep)));
+  if (!id) return std::nullopt;
+
+  std::string_view rest = row;
+  bool done = false;
+  std::string_view first, second, third;
+  if (next_field(rest, done, first) && next_field(rest, done, second) && next_field(rest, done, third)) {
+    const std::string_view kind = clean_field(second);
+    if (kind.size() == 1) {
+      if (kind == "1" || kind == "2") return std::nullopt;
+      if (kind == "0") {
+        const std::string_view name = clean_field(third);
+        if (name.empty()) return std::nullopt;
+        return std::pair{*id, name};
+      }
     }
   }
-  return out;
+
+  if (sep == std::string_view::npos) return std::nullopt;
+  rest = row.substr(sep + 1);
+  done = false;
+  std::string_view piece;
+  while (next_field(rest, done, piece)) {
+    const std::string_view name = clean_field(piece);
+    if (!name.empty()) return std::pair{*id, name};
+  }
+  return std::nullopt;
 }
 
 // Splits a protocol line into its keyword (after '#', up to the first white space) and its
@@ -64,8 +109,12 @@ void HotspotEngine::set_link_state(LinkState new_link, std::optional<std::string
   link_detail = std::move(detail);
   auth_failed = auth;
   if (new_link != LinkState::Online) {
+    // Kept aside: a reconnection to the same log puts them back before its replay goes on.
+    if (!tracker.active.empty()) held_calls = std::move(tracker.active);
     tracker.clear_live();
     replaying = false;
+    catching_up = false;
+    resuming = false;
   }
 }
 
@@ -103,7 +152,7 @@ bool HotspotEngine::handle_protocol_line(std::string_view line, bool came_online
   };
 
   if (keyword == "TG") {
-    if (auto row = parse_talkgroup_line(payload)) talkgroups.insert_or_assign(row->first, std::move(row->second));
+    if (auto row = talkgroup_row(payload)) talkgroups.set(row->first, row->second);
     return came_online;
   }
   if (keyword == "HB") return report_meta();
@@ -132,6 +181,7 @@ bool HotspotEngine::handle_protocol_line(std::string_view line, bool came_online
   }
   if (keyword == "FILE") {
     replaying = true;
+    start_file(payload);
     return report_meta();
   }
   if (keyword == "DATE") {
@@ -143,7 +193,11 @@ bool HotspotEngine::handle_protocol_line(std::string_view line, bool came_online
   }
   if (keyword == "LIVE") {
     replaying = false;
-    tracker.clear_live();
+    catching_up = false;
+    // A replayed header whose end is not in the replay is not on air, unless the replay resumed
+    // the log followed before the link was lost: its calls on air are still on air.
+    if (!resuming) tracker.clear_live();
+    resuming = false;
     return true;
   }
   if (keyword == "HEALTH") {
@@ -165,7 +219,49 @@ bool HotspotEngine::handle_protocol_line(std::string_view line, bool came_online
   return came_online;
 }
 
+void HotspotEngine::start_file(std::string_view path) {
+  if (log_file && *log_file == path) {
+    // The same log again (a reconnection): its replay starts before or at what was seen.
+    catching_up = seen_until_ms.has_value();
+    resuming = true;
+    for (ActiveTx& tx : held_calls) tracker.active.push_back(std::move(tx));
+    held_calls.clear();
+    return;
+  }
+  log_file = std::string(path);
+  seen_until_ms.reset();
+  seen_at_mark.clear();
+  catching_up = false;
+  resuming = false;
+  held_calls.clear();
+}
+
+// Notes a log line as applied and says whether a replay had already applied it. Lines are
+// ordered by their log time; a line without one counts as seen while a replay catches up.
+bool HotspotEngine::already_seen(std::string_view line) {
+  std::optional<LogTime> time;
+  if (line.size() >= 26 && line[1] == ':' && line[2] == ' ') time = LogTime::parse(line.substr(3, LogTime::kTextLength));
+  if (!time) return catching_up;
+  const std::int64_t ms = time->to_epoch_ms();
+  const std::size_t hash = std::hash<std::string_view>{}(line);
+  if (catching_up) {
+    const bool seen = ms < *seen_until_ms ||
+                      (ms == *seen_until_ms &&
+                       std::find(seen_at_mark.begin(), seen_at_mark.end(), hash) != seen_at_mark.end());
+    if (seen) return true;
+    catching_up = false;
+  }
+  if (!seen_until_ms || ms > *seen_until_ms) {
+    seen_until_ms = ms;
+    seen_at_mark.assign(1, hash);
+  } else if (ms == *seen_until_ms && seen_at_mark.size() < kSeenAtMarkMax) {
+    seen_at_mark.push_back(hash);
+  }
+  return false;
+}
+
 bool HotspotEngine::handle_log_line(std::string_view line, bool came_online, MonoInstant now) {
+  if (already_seen(line)) return came_online;
   LineOutcome outcome = parse_log_line(line);
   switch (outcome.kind) {
     case LineOutcome::Kind::Ignored:
@@ -218,9 +314,9 @@ std::optional<std::string> HotspotEngine::target_name(std::string_view target_te
   if (!target_text.starts_with("TG ")) return std::nullopt;
   const auto tg = parse_u32(trim(target_text.substr(3)));
   if (!tg) return std::nullopt;
-  const auto it = talkgroups.find(*tg);
-  if (it == talkgroups.end()) return std::nullopt;
-  return it->second;
+  const auto found = talkgroups.find(*tg);
+  if (!found) return std::nullopt;
+  return std::string(*found);
 }
 
 std::optional<std::int64_t> HotspotEngine::pi_time_ms(MonoInstant now) const {
@@ -298,32 +394,9 @@ HotspotView HotspotEngine::snapshot(MonoInstant now) const {
 }
 
 std::optional<std::pair<std::uint32_t, std::string>> parse_talkgroup_line(std::string_view text) {
-  const std::string_view row = trim(text);
-  if (row.empty() || row.front() == '#') return std::nullopt;
-
-  const std::size_t sep = row.find_first_of(";,\t");
-  const auto id = parse_u32(trim(row.substr(0, sep)));
-  if (!id) return std::nullopt;
-
-  const std::vector<std::string_view> fields = split_fields(row);
-  if (fields.size() >= 3) {
-    const std::string_view kind = clean_field(fields[1]);
-    if (kind.size() == 1) {
-      if (kind == "1" || kind == "2") return std::nullopt;
-      if (kind == "0") {
-        const std::string_view name = clean_field(fields[2]);
-        if (name.empty()) return std::nullopt;
-        return std::pair{*id, std::string(name)};
-      }
-    }
-  }
-
-  if (sep == std::string_view::npos) return std::nullopt;
-  for (std::string_view piece : split_fields(row.substr(sep + 1))) {
-    const std::string_view name = clean_field(piece);
-    if (!name.empty()) return std::pair{*id, std::string(name)};
-  }
-  return std::nullopt;
+  const auto row = talkgroup_row(text);
+  if (!row) return std::nullopt;
+  return std::pair{row->first, std::string(row->second)};
 }
 
 PiHealth parse_health(std::string_view payload) {

@@ -22,23 +22,30 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // The script the Pi's shell runs as the Pi user. It prints exactly one line on standard output:
-// "ZAV_OK", "ZAV_FAIL readonly" or "ZAV_FAIL write". When it switched the root file system to
-// read-write itself, it switches it back to read-only before it ends, on its failure path too:
-// the Pi is never left writable. Everything after the key line sits in a function that only the
-// last line calls: "sh -s" runs what it has read so far, so a script cut short in transit (a
-// connection lost mid-way) must do nothing at all rather than stop after the remount.
+// "ZAV_OK", "ZAV_FAIL readonly" or "ZAV_FAIL write". When it switched a read-only root file
+// system to read-write itself, it switches it back to read-only before it ends, on its failure
+// path too: the Pi is never left writable. A root that was writable before the script ran (the
+// probe failed for another reason, and a remount to read-write also "succeeds" then) is never
+// made read-only. Everything after the key line sits in a function that only the last line
+// calls: "sh -s" runs what it has read so far, so a script cut short in transit (a connection
+// lost mid-way) must do nothing at all rather than stop after the remount.
 constexpr std::string_view kInstallScript =
     "PUB='__KEY__'\n"
     "zav_install_key() {\n"
     "remounted=0\n"
     "probe() { touch \"$HOME/.zav_probe\" 2>/dev/null && rm -f \"$HOME/.zav_probe\"; }\n"
+    "root_read_only() {\n"
+    "  mount </dev/null 2>/dev/null | awk '$3 == \"/\" { o = $6 } END { exit !(o ~ /^[(]ro[,)]/) }'\n"
+    "}\n"
     "if ! probe; then\n"
-    "  remounted=1\n"
-    "  sudo -n mount -o remount,rw / 2>/dev/null || mount -o remount,rw / 2>/dev/null\n"
-    "  remount_status=$?\n"
+    "  was_ro=0\n"
+    "  root_read_only && was_ro=1\n"
+    "  if sudo -n mount -o remount,rw / 2>/dev/null || mount -o remount,rw / 2>/dev/null; then\n"
+    "    [ \"$was_ro\" = 1 ] && remounted=1\n"
+    "  fi\n"
     "fi\n"
     "if ! probe; then\n"
-    "  if [ \"$remounted\" = 1 ] && [ \"$remount_status\" = 0 ]; then\n"
+    "  if [ \"$remounted\" = 1 ]; then\n"
     "    sudo -n mount -o remount,ro / 2>/dev/null || mount -o remount,ro / 2>/dev/null\n"
     "  fi\n"
     "  echo \"ZAV_FAIL readonly\"\n"
@@ -185,6 +192,7 @@ Result<SshRunOutput> run_ssh_with_deadline(const SshCommand& command, std::strin
   options.std_out = StdStream::pipe;
   options.std_err = StdStream::pipe;
   auto spawned = Process::spawn(options);
+  wipe_texts(options.extra_env);  // the copy may hold the password
   if (!spawned.ok()) {
     return Error{"Could not start ssh (" + spawn_error_reason(command.program, spawned.error()) + "). " +
                  std::string(kOpenSshHint)};
@@ -263,11 +271,15 @@ InstallResult install_key_over_ssh(const HotspotConfig& hotspot, const std::file
   install.extra_env.emplace_back("SSH_ASKPASS_REQUIRE=force");
   install.extra_env.emplace_back("DISPLAY=zav-askpass");
   install.extra_env.emplace_back("ZAV_ASKPASS_MODE=1");
-  install.extra_env.push_back("ZAV_ASKPASS_PASSWORD=" + std::string(password));
+  // Built in place: no temporary holds the password.
+  constexpr std::string_view kPasswordVariable = "ZAV_ASKPASS_PASSWORD=";
+  std::string& password_entry = install.extra_env.emplace_back();
+  password_entry.reserve(kPasswordVariable.size() + password.size());
+  password_entry.append(kPasswordVariable).append(password);
 
   auto ran = run_ssh_with_deadline(install, *script, timing.install_deadline, timing.poll_interval);
   // Nothing of the password outlives the run.
-  std::fill(install.extra_env.back().begin(), install.extra_env.back().end(), '\0');
+  wipe_texts(install.extra_env);
   if (!ran.ok()) return failure(ran.error());
   const SshRunOutput& run = ran.value();
   if (run.timed_out) return failure("The Pi did not answer in time. Check the address and try again.");

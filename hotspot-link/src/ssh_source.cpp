@@ -74,14 +74,74 @@ std::string ErrorTail::joined() {
   return out;
 }
 
+namespace {
+
+// A line of the client's output as text: bytes that are not valid UTF-8 are decoded lossily.
+void to_text(std::string& raw, std::string& line) {
+  if (is_valid_utf8(raw)) {
+    line.swap(raw);
+  } else {
+    line = utf8_lossy(raw);
+  }
+}
+
+// How long one wait for the client's output lasts before the session looks whether the client
+// has ended (or the reader has been given up).
+constexpr int kPollMs = 100;
+
+}  // namespace
+
 void collect_stderr_tail(ErrorTail& tail, int error_fd) {
+  const std::atomic<bool> never{false};
+  collect_stderr_tail(tail, error_fd, never);
+}
+
+void collect_stderr_tail(ErrorTail& tail, int error_fd, const std::atomic<bool>& give_up) {
   LineReader reader(error_fd);
+  std::string raw;
   std::string line;
-  while (read_child_line(reader, line) == ChildRead::line) {
+  for (;;) {
+    const bool last_round = give_up.load();
+    const LineReader::Status status = reader.read_line(raw, last_round ? 0 : kPollMs);
+    if (status == LineReader::Status::timeout) {
+      if (last_round) return;
+      continue;
+    }
+    if (status != LineReader::Status::line) return;
+    to_text(raw, line);
     std::lock_guard lock(tail.mutex);
     tail.lines.push_back(std::move(line));
     if (tail.lines.size() > ErrorTail::kMaxLines) tail.lines.pop_front();
   }
+}
+
+ClientLines read_client_lines(LineReader& reader, const StopFlag& stop, const std::function<bool()>& client_ended,
+                              const LineSource::Emit& emit) {
+  using Clock = std::chrono::steady_clock;
+  ClientLines got;
+  std::string raw;
+  std::string line;
+  for (;;) {
+    int wait_ms = kPollMs;
+    if (got.client_ended) {
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(*got.client_ended + SshSource::kReaderGrace - Clock::now());
+      if (left.count() <= 0) break;
+      wait_ms = static_cast<int>(std::min<std::int64_t>(left.count(), kPollMs));
+    }
+    const LineReader::Status status = reader.read_line(raw, wait_ms);
+    if (status == LineReader::Status::timeout) {
+      if (stop.load()) break;
+      if (!got.client_ended && client_ended()) got.client_ended = Clock::now();
+      continue;
+    }
+    if (status != LineReader::Status::line) break;  // the end of the output, or a read error
+    to_text(raw, line);
+    got.any_line = true;
+    emit(line);
+    if (stop.load()) break;
+  }
+  return got;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -156,7 +216,17 @@ SessionResult SshSource::run(const StopFlag& stop, const Emit& emit) {
   put_child(*child_, process, stop);
 
   ErrorTail tail;
-  std::thread collector = start_guarded_thread([&tail, fd = process->stderr_fd()] { collect_stderr_tail(tail, fd); });
+  std::atomic<bool> collector_done{false};
+  std::atomic<bool> give_up{false};
+  std::thread collector = start_guarded_thread([&tail, &collector_done, &give_up, fd = process->stderr_fd()] {
+    collect_stderr_tail(tail, fd, give_up);
+    collector_done = true;
+  });
+
+  using Clock = std::chrono::steady_clock;
+  // Set once the client is known to have ended: the readers then wait at most kReaderGrace more
+  // for its pipes to end.
+  std::optional<Clock::time_point> client_ended;
 
   // Ends the session's client and collector on every way out, also when `emit` throws.
   std::optional<std::int32_t> exit_code;
@@ -170,7 +240,12 @@ SessionResult SshSource::run(const StopFlag& stop, const Emit& emit) {
     } else {
       process->terminate();
     }
-    if (collector.joinable()) collector.join();
+    if (collector.joinable()) {
+      const auto limit = stop.load() ? Clock::now() : client_ended.value_or(Clock::now()) + kReaderGrace;
+      while (!collector_done.load() && Clock::now() < limit) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      give_up = true;
+      collector.join();
+    }
     process.reset();  // reaps it if that has not happened yet
   };
   struct Guard {
@@ -184,13 +259,11 @@ SessionResult SshSource::run(const StopFlag& stop, const Emit& emit) {
   bool any_line = false;
   {
     LineReader reader(process->stdout_fd());
-    std::string line;
-    while (read_child_line(reader, line) == ChildRead::line) {
-      any_line = true;
-      emit(line);
-      if (stop.load()) break;
-    }
+    const ClientLines got = read_client_lines(reader, stop, [&] { return process->try_wait().has_value(); }, emit);
+    any_line = got.any_line;
+    client_ended = got.client_ended;
   }
+  if (!client_ended && process->try_wait()) client_ended = Clock::now();
   finish();
 
   if (stop.load()) return std::nullopt;

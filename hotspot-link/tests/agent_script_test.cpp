@@ -412,6 +412,39 @@ TEST_P(AgentScript, ALineWrittenDuringTheReplayComesOnceFromTheFollower) {
   EXPECT_EQ(std::count(run.all_lines().begin(), run.all_lines().end(), written), 1);
 }
 
+TEST_P(AgentScript, ALogLineWrittenInTwoPiecesArrivesWhole) {
+  // MMDVMHost's line reaches the file in two writes, with status groups of the script's own
+  // between them: the line comes whole, once, and no status line is glued into it.
+  write_pi_files();
+  AgentRun run(GetParam(), root_, run_script());
+  ASSERT_TRUE(run.started());
+  run.read_until("#LIVE");
+  run.read_until("#HB");
+  const std::string head = "M: 2026-12-14 07:00:00.000 DMR Slot 2, received network ";
+  const std::string rest = "voice header from M0ABC to TG 91";
+  append_file(log("MMDVM-2026-12-14.log"), head);
+  run.read_passes(3);
+  append_file(log("MMDVM-2026-12-14.log"), rest + "\n");
+  run.read_passes(3);
+  for (const std::string& l : run.all_lines()) {
+    const bool ours = l.starts_with("#");
+    const bool logged = l.starts_with("M: 2026-12-14 ");
+    EXPECT_TRUE(ours || logged) << l;
+    if (ours) {
+      EXPECT_EQ(l.find("M: 2026"), l.starts_with("#YSFLINK ") ? 9u : std::string::npos) << l;
+    }
+  }
+  EXPECT_EQ(std::count(run.all_lines().begin(), run.all_lines().end(), head + rest), 1);
+
+  // Stopped with its output gone, the follower leaves no process behind.
+  const int devnull = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(devnull, 0);
+  ::dup3(devnull, run.process().stdout_fd(), O_CLOEXEC);
+  ::close(devnull);
+  EXPECT_EQ(run.wait_for_exit(), 0);
+  EXPECT_TRUE(run.group_gone()) << "a process of the script was left behind";
+}
+
 TEST_P(AgentScript, MissingOrUnmatchedConfiguration) {
   // An address no host row holds gives the address line only; a section without the key
   // gives nothing; a value after the section's end is not read.

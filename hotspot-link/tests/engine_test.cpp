@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <string>
 #include <vector>
@@ -438,6 +439,105 @@ TEST(HotspotEngine, InvalidUtf8IsRepairedBeforeItIsKept) {
   e.handle_line(log_line('M', "10:00:00.000", "odd \xff\xfe bytes"), kT0);
   ASSERT_EQ(e.unrecognised.size(), 1u);
   EXPECT_EQ(e.unrecognised.back(), log_line('M', "10:00:00.000", "odd \xEF\xBF\xBD\xEF\xBF\xBD bytes"));
+}
+
+// One connection as the agent makes it: configuration, "#FILE", the last (up to 200) lines of the
+// log, "#LIVE" and a status group.
+void connect(HotspotEngine& e, const std::string& file, const std::vector<std::string>& log) {
+  e.set_link_state(LinkState::Connecting, std::nullopt, false);
+  e.handle_line("#CFG dmr_address=44.131.4.1", kT0);
+  e.handle_line("#TG 91;0;World Wide", kT0);
+  e.handle_line("#FILE " + file, kT0);
+  for (std::size_t i = log.size() > 200 ? log.size() - 200 : 0; i < log.size(); ++i) e.handle_line(log[i], kT0);
+  e.handle_line("#LIVE", kT0);
+  e.handle_line("#DATE 2026-12-14 09:01:00.000", kT0);
+  e.handle_line("#HB", kT0);
+}
+
+std::vector<std::string> callsigns(const std::vector<HeardCall>& heard) {
+  std::vector<std::string> out;
+  for (const HeardCall& c : heard) out.push_back(c.callsign);
+  return out;
+}
+std::vector<std::string> live_callsigns(const HotspotView& v) {
+  std::vector<std::string> out;
+  for (const LiveCall& c : v.live) out.push_back(c.callsign);
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+TEST(HotspotEngine, ReconnectionToTheSameLogCountsNothingTwice) {
+  const std::string file = "/var/log/pi-star/MMDVM-2026-12-14.log";
+  std::vector<std::string> log = {
+      dmr_header("09:00:01.000", 2, "M0ABC", "TG 2350"),
+      dmr_end("09:00:05.000", 2, "M0ABC", "TG 2350"),
+      log_line('M', "09:00:06.000", "Something new from MMDVMHost"),
+      login_failed("09:00:07.000"),
+  };
+  HotspotEngine e("shack", "Shack", "pi.local", false);
+  connect(e, file, log);
+  // Live lines: two calls that are still on air when the link drops.
+  for (const std::string& l : {dmr_header("09:00:10.000", 1, "G4XYZ", "TG 91", true),
+                               log_line('M', "09:00:12.000", "YSF, received RF header from F1ABC to DG-ID 0")}) {
+    log.push_back(l);
+    e.handle_line(l, kT0);
+  }
+  ASSERT_EQ(live_callsigns(e.snapshot(kT0)), (std::vector<std::string>{"F1ABC", "G4XYZ"}));
+
+  e.set_link_state(LinkState::Offline, "Connection to the Pi dropped.", false);
+  EXPECT_TRUE(e.snapshot(kT0).live.empty());
+  // While the link is down: G4XYZ's call ends, the master refuses a login, a call starts.
+  log.push_back(dmr_end("09:00:20.000", 1, "G4XYZ", "TG 91", "10.0 seconds, BER: 0.1%", true));
+  log.push_back(login_failed("09:00:21.000"));
+  log.push_back(dmr_header("09:00:30.000", 2, "2E0CCC", "TG 91", true));
+
+  for (int reconnection = 1; reconnection <= 2; ++reconnection) {
+    SCOPED_TRACE(reconnection);
+    connect(e, file, log);
+    const HotspotView v = e.snapshot(kT0);
+    EXPECT_EQ(callsigns(v.heard), (std::vector<std::string>{"G4XYZ", "M0ABC"}));
+    EXPECT_FLOAT_EQ(v.heard.front().duration_s, 10.0f);
+    EXPECT_EQ(v.unrecognised, 1u);
+    ASSERT_TRUE(v.net_down);
+    EXPECT_EQ(*v.net_down, (NetDown{"09:00:07", 2}));
+    EXPECT_EQ(live_callsigns(v), (std::vector<std::string>{"2E0CCC", "F1ABC"}));
+    EXPECT_EQ(v.state, HotspotState::OnAir);
+    e.set_link_state(LinkState::Offline, "Connection to the Pi dropped.", false);
+  }
+
+  // A newer log file is replayed as new, even where its lines read like the old file's.
+  connect(e, "/var/log/pi-star/MMDVM-2026-12-15.log", {log[0], log[1], log[2]});
+  const HotspotView v = e.snapshot(kT0);
+  EXPECT_EQ(callsigns(v.heard), (std::vector<std::string>{"M0ABC", "G4XYZ", "M0ABC"}));
+  EXPECT_EQ(v.unrecognised, 2u);
+  EXPECT_TRUE(v.live.empty());  // the new file's replay has no call on air
+}
+
+TEST(HotspotEngine, FirstConnectionStillShowsNoReplayedCallLive) {
+  HotspotEngine e("shack", "Shack", "pi.local", false);
+  connect(e, "/log/MMDVM-1.log", {dmr_header("09:00:01.000", 2, "M0ABC", "TG 2350")});
+  EXPECT_TRUE(e.snapshot(kT0).live.empty());
+  EXPECT_TRUE(e.heard.empty());
+}
+
+TEST(HotspotEngine, TalkgroupTableIsBounded) {
+  HotspotEngine e = online_engine();
+  const std::string long_name(300, 'x');
+  for (std::uint32_t id = 1; id <= HotspotEngine::kTalkgroupsMax + 5; ++id) {
+    e.handle_line("#TG " + std::to_string(id) + ";0;" + long_name, kT0);
+  }
+  EXPECT_EQ(e.talkgroups.size(), HotspotEngine::kTalkgroupsMax);
+  EXPECT_EQ(e.target_name("TG 1", TxMode::Dmr), std::string(HotspotEngine::kTalkgroupNameMax, 'x'));
+  EXPECT_EQ(e.target_name("TG 40000", TxMode::Dmr), std::string(HotspotEngine::kTalkgroupNameMax, 'x'));
+  EXPECT_EQ(e.target_name("TG 40001", TxMode::Dmr), std::nullopt);
+  // A known id is still renamed when the table is full; names are cut at a character boundary.
+  std::string accents;
+  for (int i = 0; i < 100; ++i) accents += "\xC3\xA9";  // U+00E9
+  e.handle_line("#TG 7;0;" + accents, kT0);
+  std::string cut;
+  for (std::size_t i = 0; i < HotspotEngine::kTalkgroupNameMax; ++i) cut += "\xC3\xA9";
+  EXPECT_EQ(e.target_name("TG 7", TxMode::Dmr), cut);
+  EXPECT_EQ(e.talkgroups.size(), HotspotEngine::kTalkgroupsMax);
 }
 
 // ---- The Pi's clock and elapsed time -------------------------------------------------------

@@ -369,12 +369,15 @@ class InstallScriptLocally : public ::testing::Test {
     return r.value().stdout_text;
   }
   // Runs `script` with a home that does not exist (so the probe fails, as on Pi-Star's read-only
-  // root) and stand-in `sudo` and `mount` first on PATH; `mount` logs its arguments to
+  // root) and stand-in `sudo` and `mount` first on PATH. `mount` without arguments lists the root
+  // file system with the options `root` ("ro" or "rw"); otherwise it logs its arguments to
   // mount.log and ends with `mount_code`.
-  SshRunOutput run_read_only(const std::string& script, int mount_code) {
+  SshRunOutput run_read_only(const std::string& script, int mount_code, const std::string& root = "ro") {
     const fs::path stubs = dir_ / "stubs";
     fs::create_directories(stubs);
-    write_script(stubs / "mount", "#!/bin/sh\necho \"$*\" >> '" + (dir_ / "mount.log").string() + "'\nexit " +
+    write_script(stubs / "mount", "#!/bin/sh\nif [ $# = 0 ]; then\n  echo 'proc on /proc type proc (rw,relatime)'\n"
+                                  "  echo '/dev/mmcblk0p2 on / type ext4 (" + root + ",noatime)'\n  exit 0\nfi\n"
+                                  "echo \"$*\" >> '" + (dir_ / "mount.log").string() + "'\nexit " +
                                std::to_string(mount_code) + "\n");
     write_script(stubs / "sudo", "#!/bin/sh\n[ \"$1\" = -n ] && shift\nexec \"$@\"\n");
     SshCommand sh{"/bin/sh",
@@ -402,6 +405,12 @@ TEST_F(InstallScriptLocally, ReadOnlyHomeRemountsBackOnlyWhatItSwitched) {
   EXPECT_EQ(refused.stdout_text, "ZAV_FAIL readonly\n");
   EXPECT_FALSE(refused.success);
   EXPECT_EQ(mount_log(), "-o remount,rw /\n-o remount,rw /\n");  // through sudo, then directly
+  // The root was writable already (the home is unwritable for another reason): the remount to
+  // read-write "works", but the script must not make the root read-only on its way out.
+  fs::remove(dir_ / "mount.log");
+  SshRunOutput writable = run_read_only(*pi_install_script(kKey), 0, "rw");
+  EXPECT_EQ(writable.stdout_text, "ZAV_FAIL readonly\n");
+  EXPECT_EQ(mount_log(), "-o remount,rw /\n");
 }
 
 TEST_F(InstallScriptLocally, AScriptCutShortInTransitDoesNothing) {

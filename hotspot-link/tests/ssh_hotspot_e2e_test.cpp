@@ -159,6 +159,75 @@ TEST(SshHotspotE2E, StreamsConfigurationReplayLiveLinesAndNewerLogs) {
   EXPECT_TRUE(no_user_processes_within(pi, 15s));
 }
 
+std::string rf_header(int slot, const std::string& call) {
+  return log_stamp_now() + "DMR Slot " + std::to_string(slot) + ", received RF voice header from " + call + " to TG 91\n";
+}
+std::string rf_end(int slot, const std::string& call) {
+  return log_stamp_now() + "DMR Slot " + std::to_string(slot) + ", received RF end of voice transmission from " + call +
+         " to TG 91, 7.5 seconds, BER: 0.2%\n";
+}
+
+std::vector<std::string> heard_calls(const HotspotView& v) {
+  std::vector<std::string> out;
+  for (const HeardCall& c : v.heard) out.push_back(c.callsign);
+  return out;
+}
+
+TEST(SshHotspotE2E, ReconnectionsToTheSameLogCountNothingTwice) {
+  FakePi pi;
+  HARNWICK_REQUIRE_FAKE_PI(pi);
+  pi.authorize_client_key();
+  const std::string file = "MMDVM-2026-12-14.log";
+  std::string refused = log_stamp_now() + "DMR, Login to the master has failed, retrying network ...\n";
+  refused[0] = 'E';
+  pi.write_log(file, header("M0AAA", "2350") + end("M0AAA", "2350") + log_stamp_now() + "Something odd\n" + refused);
+  pi.set_log_mtime(file, std::time(nullptr) - 60);
+
+  Published pub;
+  auto runner = start(pi, pub);
+  ASSERT_TRUE(pub.wait_for([](const HotspotView& v) { return v.link == LinkState::Online && v.heard.size() == 1; }))
+      << pi.server_log();
+  // A call on air when the link drops.
+  pi.append_log(file, rf_header(1, "G4BBB"));
+  ASSERT_TRUE(pub.wait_for([](const HotspotView& v) { return v.live.size() == 1; }));
+
+  auto drop = [&] {
+    const std::size_t before = pub.size();
+    pi.kill_leftover_processes();  // the Pi ends the session
+    EXPECT_TRUE(pub.wait_for([](const HotspotView& v) { return v.link == LinkState::Offline; }));
+    return before;
+  };
+  // Waits for the reconnection's replay to be over: online again, with "#LIVE", "#DATE" and
+  // "#HEALTH" published after the offline view.
+  auto reconnected = [&] {
+    std::size_t offline_at = 0;
+    return pub.wait_for([&](const HotspotView&) {  // runs under pub.mutex
+      for (std::size_t i = offline_at; i < pub.views.size(); ++i) {
+        if (pub.views[i].link == LinkState::Offline) offline_at = i;
+      }
+      return pub.views.size() >= offline_at + 5 && pub.views.back().link == LinkState::Online;
+    });
+  };
+
+  drop();
+  // While the link is down: G4BBB's call ends and another one starts.
+  pi.append_log(file, rf_end(1, "G4BBB") + rf_header(2, "2E0CCC"));
+  for (int reconnection = 1; reconnection <= 2; ++reconnection) {
+    SCOPED_TRACE(reconnection);
+    ASSERT_TRUE(reconnected());
+    const HotspotView v = pub.last();
+    EXPECT_EQ(heard_calls(v), (std::vector<std::string>{"G4BBB", "M0AAA"}));
+    EXPECT_EQ(v.unrecognised, 1u);
+    ASSERT_TRUE(v.net_down);
+    EXPECT_EQ(v.net_down->attempts, 1u);
+    ASSERT_EQ(v.live.size(), 1u);
+    EXPECT_EQ(v.live[0].callsign, "2E0CCC");
+    if (reconnection == 1) drop();
+  }
+  runner->stop();
+  EXPECT_TRUE(no_user_processes_within(pi, 15s));
+}
+
 TEST(SshHotspotE2E, KeyNotInstalledIsAnAuthFailure) {
   FakePi pi;
   HARNWICK_REQUIRE_FAKE_PI(pi);

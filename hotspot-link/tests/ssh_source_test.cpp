@@ -11,6 +11,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <sstream>
 #include <thread>
 
@@ -263,6 +264,46 @@ TEST_F(SshSourceTest, StopDuringASessionEndsItAndReapsTheClient) {
   for (int i = 0; i < 400 && !gone(grandchild); ++i) std::this_thread::sleep_for(5ms);
   EXPECT_TRUE(gone(grandchild));  // its whole process group went with it
   kill();  // between sessions the Killer finds nothing
+}
+
+TEST_F(SshSourceTest, AProcessThatLeftTheClientsGroupHoldsNoSessionOpen) {
+  // The client starts a process in a session of its own that keeps the client's output and
+  // error output open for a minute. Whether the client then ends by itself or is stopped, the
+  // session ends soon after the client, without waiting for that process.
+  write("ssh",
+        "#!/bin/sh\n"
+        "d=\"$FAKE_SSH_DIR\"\n"
+        "cat >/dev/null\n"
+        "setsid sh -c 'echo $$ > \"$1/escaped.tmp\"; mv \"$1/escaped.tmp\" \"$1/escaped\"; exec sleep 60' sh \"$d\" &\n"
+        "while [ ! -e \"$d/escaped\" ]; do sleep 0.01; done\n"
+        "echo hello\n"
+        "[ -e \"$d/hang\" ] && exec sleep 300\n"
+        "exit 0\n");
+  fs::permissions(dir_ / "ssh", fs::perms::owner_all);
+  for (bool stopped : {false, true}) {
+    SCOPED_TRACE(stopped ? "stopped" : "client ended");
+    fs::remove(dir_ / "escaped");
+    if (stopped) write("hang", "");
+    auto s = source(config());
+    StopFlag stop{false};
+    std::atomic<bool> got_line{false};
+    std::promise<SessionResult> result;
+    std::future<SessionResult> ended = result.get_future();
+    std::thread worker([&] { result.set_value(s->run(stop, [&](const std::string&) { got_line = true; })); });
+    for (int i = 0; i < 2000 && !got_line.load(); ++i) std::this_thread::sleep_for(5ms);
+    EXPECT_TRUE(got_line.load());
+    if (stopped) {
+      stop.store(true);
+      s->killer()();
+    }
+    // A hang guard, not a measurement: the stray process lives for a minute.
+    const bool in_time = ended.wait_for(20s) == std::future_status::ready;
+    const std::string escaped = read("escaped");
+    if (!escaped.empty()) ::kill(std::stoi(escaped), SIGKILL);  // lets a stuck session end
+    worker.join();
+    EXPECT_TRUE(in_time) << "the session waited for a process outside the client's group";
+    EXPECT_EQ(ended.get().has_value(), !stopped);
+  }
 }
 
 TEST_F(SshSourceTest, KillerBeforeAnySessionIsHarmless) {

@@ -7,6 +7,7 @@
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <string.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -42,6 +43,9 @@ std::string_view env_name(std::string_view entry) {
 // Our environment with `extra` added; an extra entry replaces ours of the same name.
 std::vector<std::string> child_environment(const std::vector<std::string>& extra) {
   std::vector<std::string> env;
+  std::size_t count = extra.size();
+  for (char** e = environ; e != nullptr && *e != nullptr; ++e) ++count;
+  env.reserve(count);  // no entry is moved (an entry in the small-string buffer would be copied)
   for (char** e = environ; e != nullptr && *e != nullptr; ++e) {
     std::string_view entry(*e);
     bool replaced = false;
@@ -101,8 +105,20 @@ Result<std::string> find_program(std::string_view program, std::string_view path
   return Error{errno_text(last_err)};
 }
 
+void wipe_texts(std::vector<std::string>& texts) {
+  for (std::string& t : texts) {
+    t.resize(t.capacity());  // never reallocates
+    ::explicit_bzero(t.data(), t.size());
+  }
+}
+
 Result<std::unique_ptr<Process>> Process::spawn(const SpawnOptions& options) {
   std::vector<std::string> env = child_environment(options.extra_env);
+  // The child's environment block is our copy of the extra entries: wiped on every way out.
+  struct WipeOnExit {
+    std::vector<std::string>& texts;
+    ~WipeOnExit() { wipe_texts(texts); }
+  } wipe_env{env};
   auto found = find_program(options.program, path_of(env));
   if (!found) return Error{options.program + ": " + found.error()};
 
@@ -304,14 +320,17 @@ bool Process::terminated() const {
 // ---------------------------------------------------------------------------------------------
 
 bool LineReader::take_line(std::string& line) {
-  auto nl = buf_.find('\n');
+  // Lines are taken from pos_ on; the bytes before it are dropped only when more are read, so a
+  // burst of short lines costs no shifting of the buffer per line.
+  const auto nl = buf_.find('\n', pos_);
   if (nl == std::string::npos) {
-    if (buf_.size() > kMaxLine) {
+    if (buf_.size() - pos_ > kMaxLine) {
       if (!overlong_) {
         overlong_ = true;
-        held_ = buf_.substr(0, kMaxLine);
+        held_ = buf_.substr(pos_, kMaxLine);
       }
       buf_.clear();
+      pos_ = 0;
     }
     return false;
   }
@@ -320,9 +339,13 @@ bool LineReader::take_line(std::string& line) {
     held_.clear();
     overlong_ = false;
   } else {
-    line.assign(buf_, 0, std::min(nl, kMaxLine));
+    line.assign(buf_, pos_, std::min(nl - pos_, kMaxLine));
   }
-  buf_.erase(0, nl + 1);
+  pos_ = nl + 1;
+  if (pos_ == buf_.size()) {
+    buf_.clear();
+    pos_ = 0;
+  }
   if (!line.empty() && line.back() == '\r') line.pop_back();
   return true;
 }
@@ -364,15 +387,17 @@ void read_outputs_to_end(Process& process, std::string& out, std::string& err) {
 
 LineReader::Status LineReader::read_line(std::string& line, int timeout_ms) {
   using Clock = std::chrono::steady_clock;
-  const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms < 0 ? 0 : timeout_ms);
+  // The clock is read only when the call has to wait with a limit.
+  std::optional<Clock::time_point> deadline;
   for (;;) {
     if (take_line(line)) return Status::line;
     if (eof_) {
-      if (overlong_ || !buf_.empty()) {
-        line = overlong_ ? std::move(held_) : std::move(buf_);
+      if (overlong_ || pos_ < buf_.size()) {
+        line = overlong_ ? std::move(held_) : buf_.substr(pos_);
         if (line.size() > kMaxLine) line.resize(kMaxLine);
         held_.clear();
         buf_.clear();
+        pos_ = 0;
         overlong_ = false;
         // A last line without a line feed comes back unchanged (a carriage return stays).
         return Status::line;
@@ -384,8 +409,12 @@ LineReader::Status LineReader::read_line(std::string& line, int timeout_ms) {
       return Status::error;
     }
     int wait_ms = -1;
-    if (timeout_ms >= 0) {
-      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    if (timeout_ms == 0) {
+      wait_ms = 0;
+    } else if (timeout_ms > 0) {
+      const auto now = Clock::now();
+      if (!deadline) deadline = now + std::chrono::milliseconds(timeout_ms);
+      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*deadline - now).count();
       wait_ms = left > 0 ? static_cast<int>(left) : 0;
     }
     pollfd pfd{fd_, POLLIN, 0};
@@ -396,6 +425,10 @@ LineReader::Status LineReader::read_line(std::string& line, int timeout_ms) {
       return Status::error;
     }
     if (r == 0) return Status::timeout;
+    if (pos_ > 0) {
+      buf_.erase(0, pos_);
+      pos_ = 0;
+    }
     char chunk[kChunk];
     ssize_t n = ::read(fd_, chunk, sizeof chunk);
     if (n > 0) {

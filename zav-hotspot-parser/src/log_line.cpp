@@ -67,17 +67,18 @@ BodyAndStats split_body(std::string_view text) {
 }
 
 struct SourceTarget {
-  std::string_view source;      // trimmed, not empty
-  std::string_view target_raw;  // untrimmed text after " to "
+  std::string_view source;  // trimmed, not empty
+  std::string_view target;  // trimmed text after " to "
 };
 
-// "<source> to <target>": the caller before the first " to ", trimmed and not empty.
+// "<source> to <target>": the caller before the first " to ", trimmed and not empty, and the
+// trimmed target part after it.
 std::optional<SourceTarget> split_source_target(std::string_view text) {
   const auto pos = text.find(" to "sv);
   if (pos == std::string_view::npos) return std::nullopt;
   const auto source = trim_ws(text.substr(0, pos));
   if (source.empty()) return std::nullopt;
-  return SourceTarget{source, text.substr(pos + 4)};
+  return SourceTarget{source, trim_ws(text.substr(pos + 4))};
 }
 
 // The statistics pieces of an end line. Fails when no duration piece could be read (none, or the
@@ -138,7 +139,7 @@ std::optional<TxStats> parse_end_stats(std::optional<std::string_view> stats_tex
 bool fill_dmr_info(std::string_view caller_part, std::uint8_t slot, bool rf, TxInfo& info) {
   const auto st = split_source_target(caller_part);
   if (!st) return false;
-  const auto target = parse_target(st->target_raw);
+  const auto target = parse_target(st->target);
   if (!target) return false;
   info.source.assign(st->source);
   info.target = *target;
@@ -178,6 +179,17 @@ bool take_dmr_origin(std::string_view& body, bool& rf) {
   return false;
 }
 
+// "network watchdog has expired" and its statistics: the network call on air on that key was lost.
+bool fill_watchdog(LogEvent& ev, TxMode mode, std::optional<std::uint8_t> slot,
+                   std::optional<std::string_view> stats_text) {
+  const auto stats = parse_end_stats(stats_text, true);
+  if (!stats) return false;
+  ev.value.emplace<LogEvent::WatchdogExpired>(LogEvent::WatchdogExpired{mode, slot, *stats});
+  return true;
+}
+
+constexpr std::string_view kWatchdog = "network watchdog has expired"sv;
+
 // "DMR Slot " has been read; rest is what follows it.
 bool parse_dmr(std::string_view rest, LogEvent& ev) {
   const auto comma = rest.find(kSep);
@@ -195,6 +207,11 @@ bool parse_dmr(std::string_view rest, LogEvent& ev) {
       auto& header = ev.value.emplace<LogEvent::Header>();
       return fill_dmr_info(body.substr(18), *slot, rf, header.info);
     }
+    // A call joined after its header was missed: current builds log it once, as a header.
+    if (starts(body, "late entry from "sv)) {
+      auto& header = ev.value.emplace<LogEvent::Header>();
+      return fill_dmr_info(body.substr(16), *slot, rf, header.info);
+    }
     if (starts(body, "end of voice transmission from "sv)) {
       const auto caller = body.substr(31);
       return fill_end(ev, bs.stats, false,
@@ -202,6 +219,8 @@ bool parse_dmr(std::string_view rest, LogEvent& ev) {
     }
     return false;
   }
+
+  if (body == kWatchdog) return fill_watchdog(ev, TxMode::Dmr, *slot, bs.stats);
 
   bool rf;
   if (!take_dmr_origin(body, rf)) return false;
@@ -215,6 +234,7 @@ bool parse_dmr(std::string_view rest, LogEvent& ev) {
 bool parse_ysf(std::string_view rest, LogEvent& ev) {
   const BodyAndStats bs = split_body(rest);
   std::string_view body = bs.body;
+  if (body == kWatchdog) return fill_watchdog(ev, TxMode::Ysf, std::nullopt, bs.stats);
   if (body.size() < 9 + 15 || !starts(body, "received "sv)) return false;
   body.remove_prefix(9);
 
@@ -236,20 +256,15 @@ bool parse_ysf(std::string_view rest, LogEvent& ev) {
   if (!st) return false;
 
   // The gateway field after " at " is padded with blanks by MMDVMHost; when the gateway is blank
-  // the line ends in " at" and blanks, so " at " is looked for before the target part is
-  // trimmed. A target part that ends in " at" once trimmed has a blank gateway too.
-  std::string_view target_text = st->target_raw;
+  // the line goes on with " at " and blanks (an empty via), so " at " is looked for in the text
+  // after " to " before it is trimmed. " at" with nothing after it is no gateway field at all.
+  std::string_view target_text = st->target;
   std::optional<std::string_view> via;
-  const auto at = target_text.find(" at "sv);
+  const std::string_view raw = body.substr(body.find(" to "sv) + 4);
+  const auto at = raw.find(" at "sv);
   if (at != std::string_view::npos) {
-    via = trim_ws(target_text.substr(at + 4));
-    target_text = target_text.substr(0, at);
-  } else {
-    const auto trimmed = trim_ws(target_text);
-    if (ends(trimmed, " at"sv)) {
-      via = std::string_view();
-      target_text = trimmed.substr(0, trimmed.size() - 3);
-    }
+    via = trim_ws(raw.substr(at + 4));
+    target_text = raw.substr(0, at);
   }
   const auto target = parse_target(target_text);
   if (!target) return false;
@@ -277,11 +292,23 @@ bool parse_message(std::string_view msg, LogEvent& ev) {
   return false;
 }
 
+// "DMR Slot <n>, Talker Alias ": the talker alias line of current builds.
+bool is_slot_talker_alias(std::string_view msg) {
+  constexpr auto prefix = "DMR Slot "sv;
+  if (!starts(msg, prefix)) return false;
+  const auto comma = msg.find(kSep, prefix.size());
+  if (comma == std::string_view::npos || !parse_u8(trim_ws(msg.substr(prefix.size(), comma - prefix.size())))) {
+    return false;
+  }
+  return starts(msg.substr(comma + kSep.size()), "Talker Alias "sv);
+}
+
 // M-level messages that are known and of no interest.
 bool is_known_noise(std::string_view msg) {
   return starts(msg, "Debug:"sv) || starts(msg, "Downlink Activate received"sv) ||
-         starts(msg, "DMR Talker Alias"sv) || starts(msg, "DMR, Closing DMR Network"sv) ||
-         starts(msg, "DMR, Opening DMR Network"sv) || starts(msg, "CSBK "sv);
+         starts(msg, "DMR Talker Alias"sv) || is_slot_talker_alias(msg) ||
+         starts(msg, "DMR, Closing DMR Network"sv) || starts(msg, "DMR, Opening DMR Network"sv) ||
+         starts(msg, "CSBK "sv);
 }
 
 // "MMDVMHost... is running": the text before " is running".

@@ -31,6 +31,28 @@ std::vector<ActiveTx> partition_by_age(std::vector<ActiveTx>& active, std::int64
 
 bool same_key(const TxInfo& a, const TxInfo& b) { return a.mode == b.mode && a.slot == b.slot; }
 
+std::optional<ActiveTx> Tracker::take_first_of_key(const TxInfo& info) {
+  const auto it = std::find_if(active.begin(), active.end(), [&](const ActiveTx& tx) { return same_key(tx.info, info); });
+  if (it == active.end()) return std::nullopt;
+  ActiveTx opened = std::move(*it);
+  active.erase(it);
+  return opened;
+}
+
+CompletedTx Tracker::complete(TxInfo info, const TxStats& stats, const std::optional<ActiveTx>& opened,
+                              const LogTime& end) const {
+  CompletedTx done;
+  done.info = std::move(info);
+  done.stats = stats;
+  done.header_seen = opened.has_value();
+  if (opened) done.start = opened->start;
+  done.end = end;
+  // A duration that is not a number is never "less than", so such a call is no fragment.
+  done.fragment = done.stats.duration_s < fragment_max_s && done.stats.loss_pct.has_value() &&
+                  *done.stats.loss_pct >= fragment_min_loss_pct;
+  return done;
+}
+
 void Tracker::drop_same_key(const TxInfo& info) {
   std::erase_if(active, [&](const ActiveTx& tx) { return same_key(tx.info, info); });
 }
@@ -51,26 +73,24 @@ std::optional<CompletedTx> Tracker::apply(const ParsedLine& line) {
   }
 
   if (const auto* end = std::get_if<LogEvent::End>(&line.event.value)) {
-    std::optional<ActiveTx> opened;
-    const auto it = std::find_if(active.begin(), active.end(),
-                                 [&](const ActiveTx& tx) { return same_key(tx.info, end->info); });
-    if (it != active.end()) {
-      opened = std::move(*it);
-      active.erase(it);
-    }
+    std::optional<ActiveTx> opened = take_first_of_key(end->info);
     if (!end->info.rf) net_down.reset();
 
-    CompletedTx done;
-    done.info = end->info;
-    if (!done.info.via && opened && opened->info.via) done.info.via = opened->info.via;
-    done.stats = end->stats;
-    done.header_seen = opened.has_value();
-    if (opened) done.start = opened->start;
-    done.end = line.time;
-    // A duration that is not a number is never "less than", so such a call is no fragment.
-    done.fragment = done.stats.duration_s < fragment_max_s && done.stats.loss_pct.has_value() &&
-                    *done.stats.loss_pct >= fragment_min_loss_pct;
-    return done;
+    TxInfo info = end->info;
+    if (!info.via && opened && opened->info.via) info.via = opened->info.via;
+    return complete(std::move(info), end->stats, opened, line.time);
+  }
+
+  if (const auto* watchdog = std::get_if<LogEvent::WatchdogExpired>(&line.event.value)) {
+    // The line names no caller: it ends the call on air on its key, if there is one.
+    TxInfo key;
+    key.mode = watchdog->mode;
+    key.slot = watchdog->slot;
+    std::optional<ActiveTx> opened = take_first_of_key(key);
+    if (!opened) return std::nullopt;
+    if (!opened->info.rf) net_down.reset();
+    TxInfo info = opened->info;
+    return complete(std::move(info), watchdog->stats, opened, line.time);
   }
 
   if (const auto* mode = std::get_if<LogEvent::ModeSet>(&line.event.value)) {

@@ -101,8 +101,6 @@ std::vector<EventCase> event_cases() {
        header(ysf("G8DEMO", dgid(0), std::string(), false))},
       {M("YSF, received network data from G8DEMO     to DG-ID 0 at "),
        header(ysf("G8DEMO", dgid(0), std::string(), false))},
-      {M("YSF, received network data from G8DEMO     to DG-ID 0 at"),
-       header(ysf("G8DEMO", dgid(0), std::string(), false))},
       // YSF ends; a header's statistics pieces are not looked at.
       {M("YSF, received network end of transmission from G8DEMO     to DG-ID 0, 17.8 seconds, 0% packet loss, BER: 0.0%"),
        end(ysf("G8DEMO", dgid(0), std::nullopt, false), stats(17.8f, 0, 0.0f))},
@@ -112,6 +110,14 @@ std::vector<EventCase> event_cases() {
        end(ysf("G8DEMO", dgid(0), "GB3XX", false), stats(3.0f, std::nullopt, std::nullopt))},
       {M("YSF, received network data from G8DEMO     to DG-ID 0 at GB3XX, whatever, no seconds"),
        header(ysf("G8DEMO", dgid(0), "GB3XX", false))},
+      // A call joined late is a header; a network watchdog ends the call on its key as lost.
+      {M("DMR Slot 2, received network late entry from SA7BNT to TG 271"),
+       header(dmr("SA7BNT", tg(271), 2, false))},
+      {M("DMR Slot 1, received RF late entry from M0ABC to 2345678"), header(dmr("M0ABC", priv(2345678), 1, true))},
+      {M("DMR Slot 2, network watchdog has expired, 1.6 seconds, 96% packet loss, BER: 0.0%"),
+       LogEvent{LogEvent::WatchdogExpired{TxMode::Dmr, 2, stats(1.6f, 96, 0.0f, std::nullopt, true)}}},
+      {M("YSF, network watchdog has expired, 65.9 seconds, 0% packet loss, BER: 0.0%"),
+       LogEvent{LogEvent::WatchdogExpired{TxMode::Ysf, std::nullopt, stats(65.9f, 0, 0.0f, std::nullopt, true)}}},
       // Mode lines.
       {M("Mode set to DMR"), mode(Mode{Mode::Kind::Dmr, {}})},
       {M("Mode set to System Fusion"), mode(Mode{Mode::Kind::Ysf, {}})},
@@ -195,10 +201,23 @@ TEST(ParseLogLine, OtherLinesAreIgnoredOrUnrecognised) {
       {M("CSBK Preamble received"), Kind::Ignored},
       {M("DMR, Opening DMR"), Kind::Unrecognised},
       {M("DMR Slot 2, received network CSBK Preamble CSBK (1 to follow) from 2345678 to TG 91"), Kind::Unrecognised},
-      {M("DMR Slot 2, network watchdog has expired, 3.1 seconds, 5% packet loss, BER: 0.0%"), Kind::Unrecognised},
+      {M("DMR Slot 2, network watchdog has expired, 3.1 seconds, 5% packet loss, BER: 0.0%"), Kind::Event},
+      {M("DMR Slot 2, network watchdog has expired"), Kind::Unrecognised},  // no duration
+      {M("DMR Slot 2, network watchdog has expired, x seconds"), Kind::Unrecognised},
+      {M("DMR Slot 2, RF watchdog has expired, 3.1 seconds"), Kind::Unrecognised},
+      {M("DMR Slot 2, network watchdog has expired now, 3.1 seconds"), Kind::Unrecognised},
       {M("DMR Slot 2, received network data header from M0ABC to TG 91, 3 blocks"), Kind::Unrecognised},
-      {M("DMR Slot 2, received RF late entry from M0ABC to TG 91"), Kind::Unrecognised},
-      {M("YSF, network watchdog has expired, 3.0 seconds, 0% packet loss, BER: 0.0%"), Kind::Unrecognised},
+      {M("DMR Slot 2, received RF late entry from M0ABC to TG 91"), Kind::Event},
+      {M("DMR Slot 2, received network late entry from M0ABC to ALL"), Kind::Unrecognised},
+      {M("DMR Slot 2, received network late entry from M0ABC"), Kind::Unrecognised},
+      {M("YSF, network watchdog has expired, 3.0 seconds, 0% packet loss, BER: 0.0%"), Kind::Event},
+      {M("YSF, network watchdog has expired"), Kind::Unrecognised},
+      {M("YSF, received RF late entry from BG5HHP-2DR to ALL"), Kind::Unrecognised},
+      // Talker alias lines of old and current builds.
+      {M("DMR Slot 1, Talker Alias \"M0ABC Fred\""), Kind::Ignored},
+      {M("DMR Slot 2, Talker Alias \"\""), Kind::Ignored},
+      {M("DMR Slot x, Talker Alias \"M0ABC\""), Kind::Unrecognised},
+      {M("DMR Slot 1, Talker Aliases"), Kind::Unrecognised},
       {M("YSF, received RF data from G8DEMO     to DG-ID 0"), Kind::Unrecognised},
       // Other modes stay unrecognised.
       {M("D-Star, received RF header from M0ABC   /1234 to CQCQCQ  "), Kind::Unrecognised},
@@ -231,6 +250,10 @@ TEST(ParseLogLine, OtherLinesAreIgnoredOrUnrecognised) {
       {M("YSF, received RF header from G8DEMO"), Kind::Unrecognised},
       {M("YSF, received RF header"), Kind::Unrecognised},
       {M("YSF, received RF end of transmission from G8DEMO     to DG-ID 0"), Kind::Unrecognised},
+      // " at" with nothing after it is no empty gateway: the target part reads "DG-ID 0 at".
+      {M("YSF, received network data from G8DEMO     to DG-ID 0 at"), Kind::Unrecognised},
+      {M("YSF, received network end of transmission from G8DEMO     to DG-ID 0 at, 1.0 seconds"),
+       Kind::Unrecognised},
       {M("YSF, received network data from G8DEMO     to DG-ID 0 at GB3XX at GB3YY"),
        Kind::Event},  // the first " at " decides; the rest is the via
   };

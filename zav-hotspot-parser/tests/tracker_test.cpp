@@ -96,6 +96,36 @@ TEST(Tracker, EndClosesTheFirstEntryOfItsKeyAndNamesTheEndsCaller) {
   EXPECT_TRUE(t.active.empty());
 }
 
+TEST(Tracker, NetworkWatchdogLosesTheCallOnItsKeyOnly) {
+  Tracker t;
+  t.apply(ev("E: 2026-01-05 09:59:00.000 DMR, Login to the master has failed"));
+  t.apply(ev(dmr_header("10:00:00.000", 1, "network", "M0AAA")));
+  t.apply(ev(dmr_header("10:00:01.000", 2, "network", "M0BBB", "TG 2350")));
+  t.apply(ev(at("10:00:02.000", "YSF, received network data from G8DEMO     to DG-ID 0 at GB3XX")));
+  t.net_down = NetDownState{2, {}};
+
+  auto done = t.apply(ev(at("10:00:03.200", "DMR Slot 2, network watchdog has expired, 0.6 seconds, 96% packet loss, BER: 0.0%")));
+  ASSERT_TRUE(done);
+  EXPECT_EQ(done->info.source, "M0BBB");
+  EXPECT_EQ(done->info.target, (Target{TargetKind::Talkgroup, 2350}));
+  EXPECT_TRUE(done->header_seen);
+  EXPECT_EQ(done->start.second, 1);
+  EXPECT_EQ(done->end.millis, 200);
+  EXPECT_TRUE(done->stats.lost);
+  EXPECT_EQ(done->stats.loss_pct, 96u);
+  EXPECT_TRUE(done->fragment);
+  EXPECT_FALSE(t.net_down);  // a network call ended
+  EXPECT_EQ(callers(t), (std::vector<std::string>{"M0AAA", "G8DEMO"}));
+
+  // Nothing on air on that key: nothing happens.
+  EXPECT_FALSE(t.apply(ev(at("10:00:04.000", "DMR Slot 2, network watchdog has expired, 1.0 seconds, 0% packet loss"))));
+  done = t.apply(ev(at("10:00:05.000", "YSF, network watchdog has expired, 3.0 seconds, 0% packet loss, BER: 0.0%")));
+  ASSERT_TRUE(done);
+  EXPECT_EQ(done->info.via, "GB3XX");
+  EXPECT_FALSE(t.apply(ev(at("10:00:06.000", "YSF, network watchdog has expired, 3.0 seconds"))));
+  EXPECT_EQ(callers(t), (std::vector<std::string>{"M0AAA"}));
+}
+
 TEST(Tracker, YsfEndKeepsTheHeadersViaUnlessItHasItsOwn) {
   Tracker t;
   t.apply(ev(at("10:00:00.000", "YSF, received network data from G8DEMO     to DG-ID 0 at GB3XX     ")));

@@ -10,7 +10,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -18,6 +17,7 @@
 #include "hotspot-link/runner.h"
 #include "hotspot-link/shared_state.h"
 #include "hotspot-link/source.h"
+#include "hotspot-link/talkgroup_names.h"
 #include "settings/link_state.h"
 #include "zav-hotspot-parser/log_line.h"
 #include "zav-hotspot-parser/log_time.h"
@@ -40,6 +40,11 @@ class HotspotEngine {
  public:
   static constexpr std::size_t kHeardMax = 50;
   static constexpr std::size_t kUnrecognisedMax = 5;
+  // Bounds of the talkgroup names: ids kept, and characters kept of each name.
+  static constexpr std::size_t kTalkgroupsMax = 40000;
+  static constexpr std::size_t kTalkgroupNameMax = 64;
+  // Hashes kept of the lines that share the newest log time seen.
+  static constexpr std::size_t kSeenAtMarkMax = 64;
 
   // A new engine for one hotspot: link connecting, everything else empty.
   HotspotEngine(const HotspotConfig& config, bool demo);
@@ -91,13 +96,31 @@ class HotspotEngine {
   std::optional<std::uint64_t> tx_hz;
   std::optional<PiHealth> health;
   std::optional<PiTimeRef> pi_time_ref;
-  std::unordered_map<std::uint32_t, std::string> talkgroups;
+  // At most kTalkgroupsMax ids, each name cut to kTalkgroupNameMax characters.
+  TalkgroupNames talkgroups{kTalkgroupsMax, kTalkgroupNameMax};
   bool replaying = false;
   bool meta_changed = false;
+
+  // What the engine already took from the log it follows, so that the replay of a reconnection
+  // to the same log counts nothing twice.
+  std::optional<std::string> log_file;  // the path of the last "#FILE"
+  // The newest log time applied from that file (epoch ms of the log's clock) and the hashes of
+  // the lines applied with exactly that time.
+  std::optional<std::int64_t> seen_until_ms;
+  std::vector<std::size_t> seen_at_mark;
+  // Between "#FILE" naming the followed log again and the first line the engine has not seen:
+  // replayed lines are skipped.
+  bool catching_up = false;
+  // The replay resumes the followed log: the calls on air at "#LIVE" stay on air.
+  bool resuming = false;
+  // The calls on air when the link was lost, put back when the same log is replayed.
+  std::vector<ActiveTx> held_calls;
 
  private:
   bool handle_protocol_line(std::string_view line, bool came_online, MonoInstant now);
   bool handle_log_line(std::string_view line, bool came_online, MonoInstant now);
+  void start_file(std::string_view path);
+  bool already_seen(std::string_view line);
   void add_heard(const CompletedTx& done);
 };
 

@@ -2,9 +2,12 @@
 // with the program's key, feeds the agent script to "sh -s" and hands back every line it prints.
 #pragma once
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -58,12 +61,31 @@ struct ErrorTail {
 };
 
 // The collector thread's body: reads the error pipe line by line (the rules of read_child_line)
-// and keeps the last 20 lines, blank ones included, until the output ends or a read fails.
+// and keeps the last 20 lines, blank ones included, until the output ends or a read fails. With
+// `give_up`: once that is set, only what the pipe already holds is still taken (a process that
+// left the client's group may hold the pipe open long after the client ended).
 void collect_stderr_tail(ErrorTail& tail, int error_fd);
+void collect_stderr_tail(ErrorTail& tail, int error_fd, const std::atomic<bool>& give_up);
+
+// What read_client_lines saw: whether any line arrived, and when the client was found ended.
+struct ClientLines {
+  bool any_line = false;
+  std::optional<std::chrono::steady_clock::time_point> client_ended;
+};
+
+// The session's reading of the client's output: every line (the rules of read_child_line) goes
+// to `emit` as it arrives, until the output ends, a read fails, the stop flag is found set
+// (after a line, or while the output is silent), or SshSource::kReaderGrace after
+// `client_ended` (asked while the output is silent) first reported the client's end.
+ClientLines read_client_lines(LineReader& reader, const StopFlag& stop, const std::function<bool()>& client_ended,
+                              const LineSource::Emit& emit);
 
 class SshSource : public LineSource {
  public:
   static constexpr std::uint32_t kConnectTimeoutS = 10;
+  // How long the session's readers still wait for the client's pipes to end once the client has
+  // ended (a stray process outside its group may hold them open).
+  static constexpr std::chrono::milliseconds kReaderGrace{1000};
 
   // `script` defaults to the built-in agent script.
   SshSource(HotspotConfig config, std::filesystem::path key_path);

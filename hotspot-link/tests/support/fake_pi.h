@@ -39,7 +39,8 @@ struct FakePiOptions {
   // a successful `mount -o remount,rw /` makes it writable, `mount -o remount,ro /` unwritable.
   bool read_only_home = false;
 
-  // What the stub `mount -o remount,rw|ro /` does.
+  // What the stub `mount -o remount,rw|ro /` does. The stub without arguments lists the root
+  // file system as read-only or read-write, as the imitated root stands.
   enum class Remount {
     works,       // succeeds and switches the home as described above
     refused,     // fails with an error, changes nothing

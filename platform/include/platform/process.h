@@ -24,6 +24,7 @@ struct SpawnOptions {
   std::vector<std::string> args;
   // "NAME=value" entries added to (or replacing those of) our own environment in the child's
   // fresh environment. A "PATH=..." entry here is also the PATH the program is looked up on.
+  // spawn() wipes the copies it makes of them (they may hold a secret); these are the caller's.
   std::vector<std::string> extra_env;
   StdStream std_in = StdStream::null;
   StdStream std_out = StdStream::pipe;
@@ -90,6 +91,10 @@ class Process {
   int exit_code_ = 0;         // guarded by mu_, valid once reaped_
 };
 
+// Overwrites all the memory each text holds (its whole capacity) with zeros, in a way the
+// compiler keeps: for copies of a secret, before they are freed.
+void wipe_texts(std::vector<std::string>& texts);
+
 // The system's text of a Process::spawn error, without the "{program}: " it starts with, for
 // messages that name the program their own way ("No such file or directory").
 std::string spawn_error_reason(std::string_view program, std::string error);
@@ -123,6 +128,7 @@ class LineReader {
 
   int fd_;
   std::string buf_;
+  std::size_t pos_ = 0;  // where the unread bytes of buf_ start
   std::string held_;  // the kept start of an over-long line
   bool eof_ = false;
   bool overlong_ = false;

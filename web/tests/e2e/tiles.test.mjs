@@ -197,7 +197,8 @@ describe("the ham clock", () => {
       const chip = tile(page, "weather").locator("header .chip");
       await clock.getByTitle("Your grid square: click to change").click();
       const input = clock.getByRole("textbox", { name: "Your grid locator" });
-      assert.equal(await page.evaluate(() => document.activeElement?.getAttribute("aria-label")), "Your grid locator");
+      // The field takes the focus once it is drawn.
+      await page.waitForFunction(() => document.activeElement?.getAttribute("aria-label") === "Your grid locator");
       await input.fill("");
       await input.pressSequentially(" io85abcd");
       assert.equal((await input.inputValue()).length, 6);

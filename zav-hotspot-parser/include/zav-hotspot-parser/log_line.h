@@ -95,8 +95,16 @@ struct LogEvent {
     std::string text;
     friend bool operator==(const HostStarted&, const HostStarted&) = default;
   };
+  // "network watchdog has expired": the network call on air on that slot (DMR) or in YSF was
+  // lost, with these statistics (lost is true). The line names no caller.
+  struct WatchdogExpired {
+    TxMode mode = TxMode::Dmr;
+    std::optional<std::uint8_t> slot;  // DMR only
+    TxStats stats;
+    friend bool operator==(const WatchdogExpired&, const WatchdogExpired&) = default;
+  };
 
-  std::variant<Header, End, ModeSet, LoginFailed, HostStarted> value;
+  std::variant<Header, End, ModeSet, LoginFailed, HostStarted, WatchdogExpired> value;
 
   friend bool operator==(const LogEvent&, const LogEvent&) = default;
 };

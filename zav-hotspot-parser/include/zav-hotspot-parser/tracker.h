@@ -48,7 +48,9 @@ struct Tracker {
   std::uint32_t fragment_min_loss_pct = 50;
   std::optional<NetDownState> net_down;
 
-  // Applies one parsed line; returns the completed call for an End event, nothing otherwise.
+  // Applies one parsed line; returns the completed call for an End event, and for a
+  // WatchdogExpired event that found a call on air on its key (that call, lost); nothing
+  // otherwise.
   std::optional<CompletedTx> apply(const ParsedLine& line);
 
   // Removes every active transmission; nothing else changes.
@@ -60,6 +62,14 @@ struct Tracker {
 
   // Removes every active entry with the key of info, keeping the order of the rest.
   void drop_same_key(const TxInfo& info);
+
+ private:
+  // Removes and returns the first (earliest) active entry with the key of info.
+  std::optional<ActiveTx> take_first_of_key(const TxInfo& info);
+  // The completed call of an end: its identity and statistics, the paired header (if any), the
+  // end line's time and the fragment rule.
+  CompletedTx complete(TxInfo info, const TxStats& stats, const std::optional<ActiveTx>& opened,
+                       const LogTime& end) const;
 };
 
 }  // namespace harnwick

@@ -41,8 +41,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       check(parse_target(h->info.target.text()) == h->info.target ||
             h->info.target.kind == TargetKind::Private);
     }
+    const std::size_t on_air = tracker.active.size();
     const auto done = tracker.apply(*out.line);
-    check(done.has_value() == std::holds_alternative<LogEvent::End>(out.line->event.value));
+    const auto* watchdog = std::get_if<LogEvent::WatchdogExpired>(&out.line->event.value);
+    if (watchdog) {
+      // Ends the call on air on its key, if any, as lost; never starts one.
+      check(watchdog->stats.lost);
+      check(done.has_value() == (tracker.active.size() + 1 == on_air));
+      check(!done || (done->header_seen && done->info.mode == watchdog->mode && done->info.slot == watchdog->slot));
+    } else {
+      check(done.has_value() == std::holds_alternative<LogEvent::End>(out.line->event.value));
+    }
     for (std::size_t i = 0; i < tracker.active.size(); ++i) {
       for (std::size_t j = i + 1; j < tracker.active.size(); ++j) {
         check(!same_key(tracker.active[i].info, tracker.active[j].info));
