@@ -22,8 +22,8 @@ std::string path_text(const std::filesystem::path& p) { return utf8_lossy(p.nati
 CoreDeps CoreDeps::production(const AppHandle& app) {
   CoreDeps d;
   d.start_hotspots = [](const Settings& copy, HotspotUpdateCallback cb) { return ::harnwick::start_hotspots(copy, std::move(cb)); };
-  d.start_radios = idle_family_starter(FamilyKind::Radios);
-  d.start_udp = idle_family_starter(FamilyKind::Udp);
+  d.start_radios = radio_starter(make_radio_update_callback(app));
+  d.start_udp = udp_starter(make_udp_update_callback(app));
   d.start_meshcore = meshcore_starter(make_mesh_update_callback(app));
   d.start_ftm400 = ftm400_starter(make_ftm_update_callback(app));
   d.ensure_key_pair = [](const std::filesystem::path& key, std::string_view keygen) {
@@ -138,14 +138,9 @@ void Core::shutdown() {
   ops_done_.wait(ops, [this] { return key_operations_ == 0; });
 }
 
-void Core::snapshot_family(const Slot& slot, FamilyKind kind, std::string& out) const {
-  JsonWriter w;
-  {
-    std::lock_guard lock(slot.mutex);
-    if (slot.family) slot.family->write_views(w);
-    else write_default_views(w, kind);
-  }
-  out = w.take();
+void Core::snapshot_family(const Slot& slot, StateView& s) {
+  std::lock_guard lock(slot.mutex);
+  if (slot.family) slot.family->add_views(s);
 }
 
 StateView Core::snapshot() const {
@@ -166,15 +161,15 @@ StateView Core::snapshot() const {
     std::lock_guard lock(notice_mutex_);
     s.warning = notice_;
   }
-  snapshot_family(radios_, FamilyKind::Radios, s.radios_json);
+  snapshot_family(radios_, s);
   s.configs = std::move(copy.hotspots);
   s.radio_configs = std::move(copy.radios);
   s.qrz_user = qrz_user();
   s.callsign = std::move(copy.callsign);
   s.demo = copy.demo;
-  snapshot_family(udp_, FamilyKind::Udp, s.udp_json);
-  snapshot_family(mesh_, FamilyKind::Meshcore, s.meshcore_json);
-  snapshot_family(ftm_, FamilyKind::Ftm400, s.ftm400_json);
+  snapshot_family(udp_, s);
+  snapshot_family(mesh_, s);
+  snapshot_family(ftm_, s);
   return s;
 }
 

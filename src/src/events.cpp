@@ -10,6 +10,22 @@ HotspotUpdateCallback make_hotspot_update_callback(AppHandle app) {
   return HotspotUpdateCallback([app = std::move(app)](HotspotView view) { emit_hotspot_update(app, view); });
 }
 
+void emit_radio_update(const AppHandle& app, const RadioView& view) {
+  app.emit(kRadioUpdateEvent, radio_view_json(view));
+}
+
+RadioUpdateCallback make_radio_update_callback(AppHandle app) {
+  return RadioUpdateCallback([app = std::move(app)](RadioView view) { emit_radio_update(app, view); });
+}
+
+void emit_udp_update(const AppHandle& app, const UdpView& view) {
+  app.emit(kUdpUpdateEvent, udp_view_json(view));
+}
+
+UdpUpdateCallback make_udp_update_callback(AppHandle app) {
+  return UdpUpdateCallback([app = std::move(app)](UdpView view) { emit_udp_update(app, view); });
+}
+
 void emit_mesh_update(const AppHandle& app, const MeshcoreView& view) {
   app.emit(kMeshUpdateEvent, meshcore_view_json(view));
 }

@@ -1,69 +1,106 @@
 // The Core with the program's own families in demo mode, driven through the fake shell.
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "common/json_value.h"
 #include "core_harness.h"
 
 namespace harnwick {
 namespace {
 
+// The keys of an object, in order.
+std::vector<std::string> keys_of(const JsonValue& v) {
+  std::vector<std::string> out;
+  for (const auto& member : v.as_object()) out.push_back(member.first);
+  return out;
+}
+
+// The element of a snapshot list with that id, or none.
+const JsonValue* element_with_id(const JsonValue& list, const std::string& id) {
+  for (const JsonValue& v : list.as_array()) {
+    if (v.find("id")->as_string() == id) return &v;
+  }
+  return nullptr;
+}
+
 TEST(CoreDemo, EventsCarryTheViewsThatGetStateShows) {
   CoreHarness h(R"({"demo":true})", [](const AppHandle& app) { return CoreDeps::production(app); });
-  ASSERT_TRUE(h.shell.sink().wait_for("hotspot-update"));
-  ASSERT_TRUE(h.shell.sink().wait_for("mesh-update"));
-  ASSERT_TRUE(h.shell.sink().wait_for("ftm-update"));
+  for (const char* name : {"hotspot-update", "radio-update", "udp-update", "mesh-update", "ftm-update"}) {
+    ASSERT_TRUE(h.shell.sink().wait_for(name)) << name;
+  }
+  const std::vector<RecordedEvent> events = h.shell.sink().events();
   FakeAnswer state = h.call("get_state");
   ASSERT_TRUE(state.outcome.ok) << state.outcome.text;
   auto parsed = JsonValue::parse(state.outcome.text);
   ASSERT_TRUE(parsed) << parsed.error();
-  const JsonValue* hotspots = parsed.value().find("hotspots");
-  ASSERT_NE(hotspots, nullptr);
+  const JsonValue& snapshot = parsed.value();
+
+  const JsonValue* hotspots = snapshot.find("hotspots");
   ASSERT_EQ(hotspots->as_array().size(), 2u);
   EXPECT_EQ(hotspots->as_array()[0].find("id")->as_string(), "demo-dmr");
   EXPECT_EQ(hotspots->as_array()[1].find("id")->as_string(), "demo-ysf");
-  EXPECT_TRUE(parsed.value().find("configs")->as_array().empty());
-  const JsonValue* mesh = parsed.value().find("meshcore");
-  ASSERT_NE(mesh, nullptr);
-  EXPECT_EQ(*mesh->find("demo"), JsonValue::boolean(true));
-  EXPECT_EQ(*parsed.value().find("ftm400")->find("demo"), JsonValue::boolean(true));
-
-  // Every event is one valid hotspot view of a hotspot that the state lists, with the same
-  // fixed fields.
-  for (const RecordedEvent& e : h.shell.sink().events()) {
-    auto payload = JsonValue::parse(e.payload);
-    ASSERT_TRUE(payload) << payload.error();
-    if (e.name == "mesh-update" || e.name == "ftm-update") {
-      // The whole view, with the keys of the snapshot's member, from the demo feed.
-      const JsonValue* member = parsed.value().find(e.name == "mesh-update" ? "meshcore" : "ftm400");
-      ASSERT_EQ(payload.value().as_object().size(), member->as_object().size());
-      for (std::size_t i = 0; i < member->as_object().size(); ++i) {
-        EXPECT_EQ(payload.value().as_object()[i].first, member->as_object()[i].first);
-      }
-      EXPECT_EQ(*payload.value().find("demo"), JsonValue::boolean(true));
-      continue;
-    }
-    EXPECT_EQ(e.name, "hotspot-update");
-    ASSERT_TRUE(payload) << payload.error();
-    const std::string& id = payload.value().find("id")->as_string();
-    bool listed = false;
-    for (const JsonValue& v : hotspots->as_array()) {
-      if (v.find("id")->as_string() != id) continue;
-      listed = true;
-      for (const char* key : {"name", "host", "demo"}) EXPECT_EQ(*v.find(key), *payload.value().find(key)) << key;
-      EXPECT_EQ(v.as_object().size(), payload.value().as_object().size());
-    }
-    EXPECT_TRUE(listed) << id;
+  EXPECT_TRUE(snapshot.find("configs")->as_array().empty());
+  const JsonValue* radios = snapshot.find("radios");
+  ASSERT_EQ(radios->as_array().size(), 2u);
+  EXPECT_EQ(radios->as_array()[0].find("id")->as_string(), "demo-hf");
+  EXPECT_EQ(radios->as_array()[1].find("id")->as_string(), "demo-hf2");
+  EXPECT_TRUE(snapshot.find("radioConfigs")->as_array().empty());
+  for (const char* part : {"udp", "meshcore", "ftm400"}) {
+    EXPECT_EQ(*snapshot.find(part)->find("demo"), JsonValue::boolean(true)) << part;
   }
 
-  // Leaving demo mode stops the demo hotspots and the demo MeshCore feed; shutting down leaves
-  // nothing running.
+  // The per-entry events merge by id into a list of the snapshot; the others replace a part whole.
+  const std::map<std::string, std::pair<const char*, bool>> part_of = {
+      {"hotspot-update", {"hotspots", true}}, {"radio-update", {"radios", true}}, {"udp-update", {"udp", false}},
+      {"mesh-update", {"meshcore", false}},   {"ftm-update", {"ftm400", false}}};
+  const JsonValue* last_udp = nullptr;
+  std::vector<JsonValue> payloads;
+  payloads.reserve(events.size());
+  for (const RecordedEvent& e : events) {
+    auto payload = JsonValue::parse(e.payload);
+    ASSERT_TRUE(payload) << e.name << ": " << payload.error();
+    payloads.push_back(payload.value());
+    const JsonValue& sent = payloads.back();
+    auto part = part_of.find(e.name);
+    ASSERT_NE(part, part_of.end()) << e.name;
+    const JsonValue* member = snapshot.find(part->second.first);
+    if (part->second.second) {
+      const std::string& id = sent.find("id")->as_string();
+      member = element_with_id(*member, id);
+      ASSERT_NE(member, nullptr) << e.name << " " << id;
+      for (const char* key : {"name", "demo"}) EXPECT_EQ(*member->find(key), *sent.find(key)) << e.name << key;
+    } else {
+      EXPECT_EQ(*member->find("configured"), *sent.find("configured")) << e.name;
+    }
+    EXPECT_EQ(keys_of(sent), keys_of(*member)) << e.name;
+    EXPECT_EQ(*sent.find("demo"), JsonValue::boolean(true)) << e.name;
+    if (e.name == "udp-update") last_udp = &sent;
+  }
+
+  // Decodes only accumulate: the newest decode of the last "udp-update" before get_state is in
+  // the snapshot's list.
+  ASSERT_NE(last_udp, nullptr);
+  const JsonValue& newest = last_udp->find("decodes")->as_array().at(0);
+  bool found = false;
+  for (const JsonValue& d : snapshot.find("udp")->find("decodes")->as_array()) found = found || d == newest;
+  EXPECT_TRUE(found) << state.outcome.text;
+
+  // Leaving demo mode stops every demo feed; shutting down leaves nothing running.
   FakeAnswer off = h.call("set_demo", R"({"demo":false})");
   EXPECT_NE(off.outcome.text.find(R"("hotspots":[])"), std::string::npos);
+  EXPECT_NE(off.outcome.text.find(R"("radios":[])"), std::string::npos);
+  EXPECT_NE(off.outcome.text.find(R"("udp":{"configured":false,"host":null,"port":null,"link":"connecting")"),
+            std::string::npos)
+      << off.outcome.text;
   EXPECT_NE(off.outcome.text.find(R"("meshcore":{"configured":false,"host":null,"port":null,"link":"connecting")"),
             std::string::npos)
       << off.outcome.text;
   h.core->shutdown();
-  EXPECT_EQ(h.call("get_state").outcome.text.find("demo-dmr"), std::string::npos);
+  const std::string after = h.call("get_state").outcome.text;
+  EXPECT_EQ(after.find("demo-dmr"), std::string::npos);
+  EXPECT_NE(after.find(R"("radios":[],)"), std::string::npos);
+  EXPECT_NE(after.find(R"("udp":{"configured":false,"host":null,"port":null,"link":"offline")"), std::string::npos);
 }
 
 }  // namespace

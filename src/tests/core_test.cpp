@@ -67,11 +67,11 @@ TEST(Core, ShutdownStopsInStartOrderOnceAndNothingStartsAfterIt) {
 
   StateView s = h.core->snapshot();
   EXPECT_TRUE(s.hotspots.empty());
-  EXPECT_EQ(s.radios_json, "[]");
+  EXPECT_TRUE(s.radios.empty());
   EXPECT_EQ(s.configs.size(), 1u);
-  EXPECT_EQ(s.udp_json.rfind("{\"configured\":false", 0), 0u);
-  EXPECT_EQ(s.meshcore_json.rfind("{\"configured\":false", 0), 0u);
-  EXPECT_EQ(s.ftm400_json.rfind("{\"configured\":false", 0), 0u);
+  EXPECT_EQ(s.udp, default_family_view<UdpView>());
+  EXPECT_EQ(s.meshcore, default_family_view<MeshcoreView>());
+  EXPECT_EQ(s.ftm400, default_family_view<Ftm400View>());
 }
 
 TEST(Core, SnapshotShowsRunningHotspotsAndStoredEntriesApart) {
@@ -129,7 +129,7 @@ TEST(Core, AFailedWriteTakesTheChangeBackAndRestartsNothing) {
     EXPECT_EQ(after.configs, before.configs) << name;
     EXPECT_EQ(after.radio_configs, before.radio_configs) << name;
     EXPECT_EQ(after.callsign, before.callsign) << name;
-    EXPECT_EQ(after.udp_json, before.udp_json) << name;
+    EXPECT_EQ(after.udp, before.udp) << name;
   }
   EXPECT_TRUE(h.log->lines().empty());
 

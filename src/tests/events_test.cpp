@@ -8,6 +8,7 @@
 #include "common/json_value.h"
 #include "fake_shell.h"
 #include "hotspot-link/engine.h"
+#include "sample_views.h"
 
 namespace harnwick {
 namespace {
@@ -19,19 +20,45 @@ HotspotView sample_view(std::string id) {
   return engine.snapshot(std::chrono::steady_clock::now());
 }
 
-TEST(HotspotUpdate, PayloadIsTheSnapshotElementByteForByte) {
+// Each of the five callbacks sends its view once under its own name, and the payload is, byte for
+// byte, that view's part of a snapshot holding the same views.
+TEST(Events, EachPayloadIsItsSnapshotPartByteForByte) {
   auto sink = std::make_shared<RecordingSink>();
-  HotspotUpdateCallback publish = make_hotspot_update_callback(AppHandle(sink, nullptr));
-  const HotspotView view = sample_view("loft");
-  publish(view);
-  ASSERT_EQ(sink->events().size(), 1u);
-  EXPECT_EQ(sink->events()[0].name, "hotspot-update");
+  const AppHandle app(sink, nullptr);
   StateView s;
-  s.hotspots = {view};
-  s.radios_json = s.udp_json = s.meshcore_json = s.ftm400_json = "null";
+  s.hotspots = {sample_view("loft")};
+  s.radios = {sample_radio_view("rig")};
+  s.udp = sample_udp_view(2);
+  s.udp.decodes[0].message = "CQ \"DX\" \x1b";
+  s.meshcore = sample_meshcore_view(1, 1);
+  s.ftm400 = sample_ftm400_view(1);
+  make_hotspot_update_callback(app)(s.hotspots[0]);
+  make_radio_update_callback(app)(s.radios[0]);
+  make_udp_update_callback(app)(s.udp);
+  make_mesh_update_callback(app)(s.meshcore);
+  make_ftm_update_callback(app)(s.ftm400);
   const std::string state = state_view_json(s);
-  EXPECT_NE(state.find("\"hotspots\":[" + sink->events()[0].payload + "]"), std::string::npos);
-  EXPECT_TRUE(JsonValue::parse(sink->events()[0].payload));
+
+  struct Case {
+    const char* event;
+    const char* before;  // what precedes the payload in the snapshot
+    const char* after;   // and what follows it
+  };
+  const Case cases[] = {
+      {"hotspot-update", "\"hotspots\":[", "],\"configs\":"},
+      {"radio-update", "\"radios\":[", "],\"radioConfigs\":"},
+      {"udp-update", "\"udp\":", ",\"meshcore\":"},
+      {"mesh-update", "\"meshcore\":", ",\"ftm400\":"},
+      {"ftm-update", "\"ftm400\":", ",\"callsign\":"},
+  };
+  ASSERT_EQ(sink->events().size(), std::size(cases));
+  for (const Case& c : cases) {
+    const auto sent = sink->named(c.event);
+    ASSERT_EQ(sent.size(), 1u) << c.event;
+    const std::string& payload = sent[0].payload;
+    EXPECT_NE(state.find(c.before + payload + c.after), std::string::npos) << c.event << ": " << payload;
+    EXPECT_TRUE(JsonValue::parse(payload)) << c.event;
+  }
 }
 
 TEST(HotspotUpdate, TwoWorkersPublishingAtOnceBothArrive) {

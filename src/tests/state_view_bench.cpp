@@ -1,7 +1,6 @@
 // The worst-case state snapshot written as JSON, and a get_state round trip through the fake
 // shell. Eight hotspots with full heard lists (50 calls with talkgroup names), live calls and
-// health; eight stored radios. The radio views, decodes, MeshCore nodes and messages and APRS
-// entries are JSON texts of their full size here, since their writers come with their families.
+// health; eight radios; 60 decodes; 30 MeshCore nodes and 40 messages; 40 APRS entries.
 #include <benchmark/benchmark.h>
 
 #include "app/commands.h"
@@ -10,6 +9,7 @@
 #include "common/json_writer.h"
 #include "core_harness.h"
 #include "hotspot-link/engine.h"
+#include "sample_views.h"
 
 namespace harnwick {
 namespace {
@@ -66,16 +66,6 @@ HotspotView full_hotspot(int n) {
   return v;
 }
 
-// Array of `n` copies of one object text.
-std::string repeated(const std::string& item, int n) {
-  std::string out = "[";
-  for (int i = 0; i < n; ++i) {
-    if (i) out += ',';
-    out += item;
-  }
-  return out + "]";
-}
-
 StateView worst_case() {
   StateView s;
   s.version = "0.0.24";
@@ -85,29 +75,11 @@ StateView worst_case() {
     s.hotspots.push_back(full_hotspot(i));
     s.configs.push_back(HotspotConfig{s.hotspots.back().id, s.hotspots.back().name, s.hotspots.back().host, "pi-star", 22, true});
     s.radio_configs.push_back(RadioConfig{"radio-" + std::to_string(i), "Radio", RadioSourceConfig::udp(2237), true});
+    s.radios.push_back(sample_radio_view("radio-" + std::to_string(i)));
   }
-  s.radios_json = repeated(
-      R"({"id":"radio-1","name":"IC-705","source":"UDP port 2237","link":"online","linkDetail":null,"freqHz":14074000,)"
-      R"("mode":"USB","band":"20m","transmitting":false,"rigStatus":"On-line","rigType":"IC-705","freqAHz":14074000,)"
-      R"("freqBHz":7074000,"rxVfo":"A","txVfo":"A","split":false,"stale":false,"demo":false})",
-      8);
-  s.udp_json = R"({"configured":true,"host":"127.0.0.1","port":2237,"link":"online","linkDetail":null,"program":"WSJT-X",)"
-               R"("mode":"FT8","dialHz":14074000,"band":"20m","transmitting":false,"stale":false,"decodes":)" +
-               repeated(R"({"seq":1,"time":"10:42:15","snr":-12,"dt":0.3,"df":1234,"mode":"~","message":"CQ GM4QXZ IO85"})", 60) +
-               R"(,"demo":false})";
-  s.meshcore_json =
-      R"({"configured":true,"host":"10.0.0.5","port":5000,"link":"online","linkDetail":null,"nodeName":"Shack",)"
-      R"("freqMhz":869.525,"bwKhz":250.0,"sf":11,"batteryMv":4100,"contacts":30,"repeaters":5,"companions":20,"nodes":)" +
-      repeated(R"({"name":"Hill repeater","kind":"repeater","heardAgoS":120})", 30) + R"(,"messages":)" +
-      repeated(R"({"seq":7,"time":"10:41","from":"Alice","direct":true,"text":"On my way to the club","snrDb":7.5})", 40) +
-      R"(,"readsMessages":true,"demo":false})";
-  s.ftm400_json = R"({"configured":true,"port":"/dev/ttyUSB0","baud":9600,"link":"online","linkDetail":null,"quiet":false,)"
-                  R"("gps":{"fix":true,"lat":55.95,"lon":-3.19,"grid":"IO85jw","altM":85.0,"speedKmh":0.0,"courseDeg":null,)"
-                  R"("sats":9,"utc":"10:42:30"},"heard":)" +
-                  repeated(R"({"seq":3,"time":"10:40:02","call":"MM0XYZ-9","kind":"position","distanceKm":12.4,)"
-                           R"("bearingDeg":231.0,"text":"!5557.00N/00311.00W>Mobile"})",
-                           40) +
-                  R"(,"lines":1234,"unrecognised":[],"demo":false})";
+  s.udp = sample_udp_view(60);
+  s.meshcore = sample_meshcore_view(30, 40);
+  s.ftm400 = sample_ftm400_view(40);
   s.callsign = "GM4QXZ";
   return s;
 }

@@ -45,6 +45,9 @@ class JsonWriter {
   JsonWriter& optional_float64(const std::optional<double>& v);
   JsonWriter& optional_boolean(const std::optional<bool>& b);
 
+  // Makes room for `bytes` of output at once, so that a large text is not grown step by step.
+  void reserve(std::size_t bytes) { out_.reserve(bytes); }
+
   const std::string& str() const { return out_; }
   std::string take() { return std::move(out_); }
 

@@ -50,10 +50,9 @@ struct CoreDeps {
   std::string ssh_program = "ssh";
   std::filesystem::path exe_path;  // the SSH password helper: the program itself; empty when unknown
 
-  // The program's own: the hotspot, MeshCore and FTM-400 families (the last two publishing
-  // through `app`), the key pair and key installation over SSH, the executable path from the
-  // system; the radio and decode-listener families as idle stand-ins until their starters are
-  // given.
+  // The program's own: the hotspot, radio, decode-listener, MeshCore and FTM-400 families (all
+  // but the hotspots publishing through `app`; the hotspot callback is given to Core::create),
+  // the key pair and key installation over SSH, the executable path from the system.
   static CoreDeps production(const AppHandle& app = AppHandle());
 };
 
@@ -145,7 +144,8 @@ class Core {
   Status remove_entry(const std::function<bool(Settings&)>& remove, std::string_view gone_text);
   void restart_family(Slot& slot, const FamilyStarter& start, const Settings& copy);
   static void stop_family(Slot& slot);
-  void snapshot_family(const Slot& slot, FamilyKind kind, std::string& out) const;
+  // Under the slot's lock, the family's views into `s`; an empty slot leaves the defaults.
+  static void snapshot_family(const Slot& slot, StateView& s);
   // Key operations run between begin and end; false (nothing to end) once closing.
   bool begin_key_operation();
   void end_key_operation();

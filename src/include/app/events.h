@@ -3,9 +3,11 @@
 
 #include <string_view>
 
+#include "hotspot-link/decodes/udp_view.h"
 #include "hotspot-link/ftm400/ftm400_view.h"
 #include "hotspot-link/hotspot_view.h"
 #include "hotspot-link/meshcore/meshcore_view.h"
+#include "hotspot-link/radio/radio_view.h"
 #include "shell/app_handle.h"
 
 namespace harnwick {
@@ -21,6 +23,14 @@ void emit_hotspot_update(const AppHandle& app, const HotspotView& view);
 
 // The hotspot family's callback: holds its own application handle and nothing else.
 HotspotUpdateCallback make_hotspot_update_callback(AppHandle app);
+
+// The same for one radio's view, sent as "radio-update".
+void emit_radio_update(const AppHandle& app, const RadioView& view);
+RadioUpdateCallback make_radio_update_callback(AppHandle app);
+
+// The same for the decode listener's view, sent as "udp-update".
+void emit_udp_update(const AppHandle& app, const UdpView& view);
+UdpUpdateCallback make_udp_update_callback(AppHandle app);
 
 // The same for the MeshCore client's view, sent as "mesh-update".
 void emit_mesh_update(const AppHandle& app, const MeshcoreView& view);

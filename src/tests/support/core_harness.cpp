@@ -41,25 +41,23 @@ namespace {
 
 class LoggedFamily : public WorkerFamily {
  public:
-  LoggedFamily(std::shared_ptr<FamilyLog> log, FamilyKind kind, std::string name)
-      : log_(std::move(log)), kind_(kind), name_(std::move(name)) {}
+  LoggedFamily(std::shared_ptr<FamilyLog> log, std::string name) : log_(std::move(log)), name_(std::move(name)) {}
   void stop() override {
     if (!stopped_) log_->add("stop " + name_);
     stopped_ = true;
   }
-  void write_views(JsonWriter& w) const override { write_default_views(w, kind_); }
+  void add_views(StateView&) const override {}
 
  private:
   std::shared_ptr<FamilyLog> log_;
-  FamilyKind kind_;
   std::string name_;
   bool stopped_ = false;
 };
 
-FamilyStarter logged_starter(std::shared_ptr<FamilyLog> log, FamilyKind kind, std::string name) {
-  return [log, kind, name](const Settings& copy) {
+FamilyStarter logged_starter(std::shared_ptr<FamilyLog> log, std::string name) {
+  return [log, name](const Settings& copy) {
     log->add("start " + name, &copy);
-    return std::make_unique<LoggedFamily>(log, kind, name);
+    return std::make_unique<LoggedFamily>(log, name);
   };
 }
 
@@ -79,10 +77,10 @@ CoreDeps recording_deps(std::shared_ptr<FamilyLog> log) {
     }));
     return runner;
   };
-  d.start_radios = logged_starter(log, FamilyKind::Radios, "radios");
-  d.start_udp = logged_starter(log, FamilyKind::Udp, "udp");
-  d.start_meshcore = logged_starter(log, FamilyKind::Meshcore, "meshcore");
-  d.start_ftm400 = logged_starter(log, FamilyKind::Ftm400, "ftm400");
+  d.start_radios = logged_starter(log, "radios");
+  d.start_udp = logged_starter(log, "udp");
+  d.start_meshcore = logged_starter(log, "meshcore");
+  d.start_ftm400 = logged_starter(log, "ftm400");
   d.ensure_key_pair = [log](const std::filesystem::path& key, std::string_view keygen) -> Result<SshKeyInfo> {
     log->add("keygen " + std::string(keygen) + " " + key.string());
     return SshKeyInfo{key.string(), key.string() + ".pub", "ssh-ed25519 AAAAC3NzaC1lZDI1NTE5AAAAIKey harnwick", false};
