@@ -293,6 +293,6 @@ export const DEMO_UPDATE_INFO: UpdateInfo = {
   current: "0.0.24",
   latest: "0.0.25",
   available: true,
-  url: "https://harnwick.example.org/download",
+  url: "https://zav.example.org/harnwick/download",
   notes: "Demo: this is what the website's update file can say.",
 };
