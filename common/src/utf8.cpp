@@ -1,5 +1,8 @@
 #include "common/utf8.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace harnwick {
 
 namespace {
@@ -58,6 +61,14 @@ bool decode_at(std::string_view s, std::size_t pos, char32_t& cp, std::size_t& l
 bool is_valid_utf8(std::string_view s) {
   std::size_t pos = 0;
   while (pos < s.size()) {
+    // Plain ASCII, the usual case, is passed over eight bytes at a time.
+    while (s.size() - pos >= 8) {
+      std::uint64_t word;
+      std::memcpy(&word, s.data() + pos, 8);
+      if ((word & 0x8080808080808080ull) != 0) break;
+      pos += 8;
+    }
+    if (pos == s.size()) break;
     if (static_cast<unsigned char>(s[pos]) < 0x80) {
       ++pos;
       continue;
@@ -117,6 +128,7 @@ char32_t next_code_point(std::string_view s, std::size_t& pos) {
 }
 
 std::string_view utf8_prefix(std::string_view s, std::size_t max_code_points) {
+  if (s.size() <= max_code_points) return s;  // never more code points than bytes
   std::size_t count = 0;
   for (std::size_t i = 0; i < s.size(); ++i) {
     const bool starts_code_point = (static_cast<unsigned char>(s[i]) & 0xC0) != 0x80;

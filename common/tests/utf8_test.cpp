@@ -51,6 +51,24 @@ TEST(Utf8, LossyReplacesEachMaximalInvalidSubpartOnce) {
   }
 }
 
+TEST(Utf8, ValidityIsFoundAtEveryPlaceInLongAsciiText) {
+  // Long ASCII runs are checked several bytes at a time: a bad or multi-byte sequence at any
+  // offset, also across such a group's edge and in the short tail, must still be seen.
+  for (std::size_t at = 0; at <= 20; ++at) {
+    for (std::string_view piece : {std::string_view("\x80"), std::string_view("\xC3"), std::string_view("\xED\xA0\x80")}) {
+      std::string s(21, 'a');
+      s.insert(at, piece);
+      EXPECT_FALSE(is_valid_utf8(s)) << at;
+    }
+    std::string ok(21, 'a');
+    ok.insert(at, "\xE2\x82\xAC");
+    EXPECT_TRUE(is_valid_utf8(ok)) << at;
+    ok[at + 2] = 'x';  // the euro sign cut short
+    EXPECT_FALSE(is_valid_utf8(ok)) << at;
+  }
+  EXPECT_TRUE(is_valid_utf8(std::string(64, 'z')));
+}
+
 TEST(Utf8, NextCodePointAdvancesOverWholeSequencesOrSubparts) {
   const std::string_view s = "A\xC3\xA9\xE2\x82\xAC\xF0\x9F\x93\xBB\xE2\x82Z";
   std::size_t pos = 0;

@@ -22,8 +22,20 @@ std::string_view strip_quotes(std::string_view s) {
   return s;
 }
 
+bool is_ascii_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+// trim, without its call when both ends are plain ASCII that is not white space (nearly every
+// field of a talkgroup row).
+std::string_view trim_row(std::string_view s) {
+  if (!s.empty() && static_cast<unsigned char>(s.front()) < 0x80 && static_cast<unsigned char>(s.back()) < 0x80 &&
+      !is_ascii_space(s.front()) && !is_ascii_space(s.back())) {
+    return s;
+  }
+  return trim(s);
+}
+
 // A field of a talkgroup row: trimmed, stripped of '"' at both ends and trimmed again.
-std::string_view clean_field(std::string_view s) { return trim(strip_quotes(trim(s))); }
+std::string_view clean_field(std::string_view s) { return trim_row(strip_quotes(trim_row(s))); }
 
 // Where the first of the bytes `a`, `b` or `c` stands in `s`, or npos. (find_first_of looks each
 // byte of `s` up in the set with a call of its own; this runs once for every "#TG" row.)
@@ -50,11 +62,11 @@ bool next_field(std::string_view& rest, bool& done, std::string_view& field) {
 
 // parse_talkgroup_line without copying: the name is a part of `text`.
 std::optional<std::pair<std::uint32_t, std::string_view>> talkgroup_row(std::string_view text) {
-  const std::string_view row = trim(text);
+  const std::string_view row = trim_row(text);
   if (row.empty() || row.front() == '#') return std::nullopt;
 
   const std::size_t sep = find_any(row, ';', ',', '\t');
-  const auto id = parse_u32(trim(row.substr(0, sep)));
+  const auto id = parse_u32(trim_row(row.substr(0, sep)));
   if (!id) return std::nullopt;
 
   std::string_view rest = row;
@@ -118,7 +130,13 @@ void HotspotEngine::set_link_state(LinkState new_link, std::optional<std::string
   }
 }
 
-bool HotspotEngine::handle_line(std::string_view line, MonoInstant now) {
+bool HotspotEngine::handle_line(std::string_view line, MonoInstant now) { return apply_line(line, LineTime{now, nullptr}); }
+
+bool HotspotEngine::handle_line(std::string_view line, MonoInstant (*now)()) {
+  return apply_line(line, LineTime{MonoInstant{}, now});
+}
+
+bool HotspotEngine::apply_line(std::string_view line, const LineTime& now) {
   while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.remove_suffix(1);
   // Everything a line leaves in the view must be valid UTF-8 for the page.
   std::string repaired;
@@ -140,7 +158,7 @@ bool HotspotEngine::handle_line(std::string_view line, MonoInstant now) {
   return handle_log_line(line, came_online, now);
 }
 
-bool HotspotEngine::handle_protocol_line(std::string_view line, bool came_online, MonoInstant now) {
+bool HotspotEngine::handle_protocol_line(std::string_view line, bool came_online, const LineTime& now) {
   const auto [keyword, payload] = split_protocol_line(line);
   if (keyword.empty()) return came_online;
 
@@ -186,7 +204,7 @@ bool HotspotEngine::handle_protocol_line(std::string_view line, bool came_online
   }
   if (keyword == "DATE") {
     if (auto t = LogTime::parse(payload)) {
-      pi_time_ref = PiTimeRef{*t, now};
+      pi_time_ref = PiTimeRef{*t, now.get()};
       return true;
     }
     return came_online;
@@ -260,7 +278,7 @@ bool HotspotEngine::already_seen(std::string_view line) {
   return false;
 }
 
-bool HotspotEngine::handle_log_line(std::string_view line, bool came_online, MonoInstant now) {
+bool HotspotEngine::handle_log_line(std::string_view line, bool came_online, const LineTime& now) {
   if (already_seen(line)) return came_online;
   LineOutcome outcome = parse_log_line(line);
   switch (outcome.kind) {
@@ -276,7 +294,7 @@ bool HotspotEngine::handle_log_line(std::string_view line, bool came_online, Mon
   }
   if (!outcome.line) return came_online;  // an event outcome always carries its line
   const ParsedLine& parsed = *outcome.line;
-  pi_time_ref = PiTimeRef{parsed.time, now};
+  pi_time_ref = PiTimeRef{parsed.time, now.get()};
   if (const auto* set = std::get_if<LogEvent::ModeSet>(&parsed.event.value)) mode = set->mode.text();
   if (auto done = tracker.apply(parsed)) add_heard(*done);
   return came_online || !replaying;

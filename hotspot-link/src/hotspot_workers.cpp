@@ -52,7 +52,7 @@ void on_hotspot_line(const HotspotEngineRef& engine, const HotspotUpdateCallback
   bool changed;
   {
     std::lock_guard lock(engine->mutex);
-    changed = engine->value.handle_line(line, std::chrono::steady_clock::now());
+    changed = engine->value.handle_line(line, [] { return std::chrono::steady_clock::now(); });
   }
   if (changed) publish_hotspot(engine, publish);
 }

@@ -1,5 +1,7 @@
 #include "hotspot-link/talkgroup_names.h"
 
+#include <algorithm>
+
 #include "common/utf8.h"
 
 namespace harnwick {
@@ -40,6 +42,11 @@ void TalkgroupNames::grow() {
   for (const Slot& s : old) {
     if (s.at != 0) slots_[index_of(s.id)] = s;
   }
+  // Room for the names of the ids this table takes before it grows again, at the mean record
+  // size so far: the block is then not copied at each doubling of a long burst of rows.
+  const std::size_t ids = std::min(max_ids_, slots_.size() * 3 / 4);
+  const std::size_t mean = size_ == 0 ? 16 : names_.size() / size_ + 1;
+  names_.reserve(ids * mean);
 }
 
 void TalkgroupNames::compact() {

@@ -349,10 +349,43 @@ TEST(HotspotEngine, TalkgroupRows) {
       {"", std::nullopt},
       {"TG91;0;No Id", std::nullopt},
       {"99999999999;0;Too Big", std::nullopt},
+      {"\t92;0;Tabbed\x0B", Row{{92, "Tabbed"}}},                        // ASCII white space at both ends
+      {"93;0;Caf\xC3\xA9\xC2\xA0", Row{{93, "Caf\xC3\xA9"}}},            // a no-break space at the end
+      {"\xE3\x80\x80" "94;0;\xC3\xA9t\xC3\xA9", Row{{94, "\xC3\xA9t\xC3\xA9"}}},  // ideographic space first
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.row);
     EXPECT_EQ(parse_talkgroup_line(c.row), c.want);
+  }
+}
+
+// A clock that counts its reads and tells kT0 plus one second per read.
+int g_clock_reads = 0;
+MonoInstant counted_clock() { return kT0 + std::chrono::seconds(++g_clock_reads); }
+
+TEST(HotspotEngine, ClockIsReadOnlyForLinesThatNeedTheTime) {
+  struct Case {
+    std::string line;
+    int reads;
+  };
+  const Case cases[] = {
+      {"#TG 91;0;World Wide", 0},
+      {"#CFG dmr_address=44.131.4.1", 0},
+      {"#HB", 0},
+      {"#DATE 2026-12-14 10:00:00.000", 1},
+      {log_line('M', "10:00:01.000", "DMR Slot 2, received network voice header from M0ABC to TG 91"), 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    HotspotEngine e = online_engine();
+    g_clock_reads = 0;
+    e.handle_line(c.line, counted_clock);
+    EXPECT_EQ(g_clock_reads, c.reads);
+    if (c.reads > 0) {
+      // The reading is tied to the instant the clock gave (kT0 + 1 s).
+      EXPECT_EQ(*e.pi_time_ms(kT0 + std::chrono::seconds(3)) - *e.pi_time_ms(kT0 + std::chrono::seconds(1)), 2000);
+      EXPECT_EQ(e.pi_time_ms(kT0), e.pi_time_ms(kT0 + std::chrono::seconds(1)));
+    }
   }
 }
 

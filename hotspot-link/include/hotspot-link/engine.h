@@ -57,6 +57,9 @@ class HotspotEngine {
   // Applies one line of the agent's stream (its line end may still be on it) received at `now`.
   // Returns true when the hotspot's view should be published now.
   bool handle_line(std::string_view line, MonoInstant now);
+  // As above, reading the clock `now` only for a line that needs the time (a talkgroup row or a
+  // configuration line does not): a burst of rows costs no clock read per row.
+  bool handle_line(std::string_view line, MonoInstant (*now)());
 
   // The name shown beside a call's target: the YSF room for YSF calls, the talkgroup's name for
   // DMR talkgroup calls, else nothing.
@@ -117,8 +120,15 @@ class HotspotEngine {
   std::vector<ActiveTx> held_calls;
 
  private:
-  bool handle_protocol_line(std::string_view line, bool came_online, MonoInstant now);
-  bool handle_log_line(std::string_view line, bool came_online, MonoInstant now);
+  // The time a line was received at: given, or read from a clock when first asked for.
+  struct LineTime {
+    MonoInstant at{};
+    MonoInstant (*clock)() = nullptr;
+    MonoInstant get() const { return clock ? clock() : at; }
+  };
+  bool apply_line(std::string_view line, const LineTime& now);
+  bool handle_protocol_line(std::string_view line, bool came_online, const LineTime& now);
+  bool handle_log_line(std::string_view line, bool came_online, const LineTime& now);
   void start_file(std::string_view path);
   bool already_seen(std::string_view line);
   void add_heard(const CompletedTx& done);
