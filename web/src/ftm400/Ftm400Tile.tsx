@@ -132,7 +132,7 @@ export function Ftm400Tile({ view, onSetUp }: Ftm400TileProps) {
       chips={view.port ? <span class="chip mono">{`${view.port} · ${view.baud ?? "—"}`}</span> : null}
       right={
         <>
-          {view.configured ? <Pill spec={linkPill(view.link)} /> : null}
+          {view.configured ? <Pill look={linkPill(view.link)} /> : null}
           <SetUpButton label="FTM-400 setup" onClick={onSetUp} />
         </>
       }
@@ -144,7 +144,7 @@ export function Ftm400Tile({ view, onSetUp }: Ftm400TileProps) {
         <FootCell label="HEARD">{view.heard.length}</FootCell>
         {view.quiet ? (
           <span class="flex items-center px-2">
-            <Pill spec={{ tone: "warn", text: "Quiet" }} />
+            <Pill look={{ tone: "warn", text: "Quiet" }} />
           </span>
         ) : null}
         {online ? <ExpandToggle open={open} onToggle={() => setOpen(!open)} show="Show stations" hide="Hide stations" /> : null}

@@ -126,7 +126,7 @@ export function MeshcoreTile({ view, onSetUp }: MeshcoreTileProps) {
       }
       right={
         <>
-          {view.configured ? <Pill spec={linkPill(view.link)} /> : null}
+          {view.configured ? <Pill look={linkPill(view.link)} /> : null}
           <SetUpButton label="MeshCore setup" onClick={onSetUp} />
         </>
       }

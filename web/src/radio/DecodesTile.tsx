@@ -96,8 +96,8 @@ export function DecodesTile(props: DecodesTileProps) {
         <div class="flex-1" />
         {udp.mode ? <span class="chip">{udp.mode}</span> : null}
         {hasHz(udp.dialHz) ? <span class="mono text-xs text-mid">{formatDialHz(udp.dialHz)}</span> : null}
-        {udp.band ? <Pill spec={{ tone: "accent", text: udp.band }} /> : null}
-        {pill ? <Pill spec={pill} /> : null}
+        {udp.band ? <Pill look={{ tone: "accent", text: udp.band }} /> : null}
+        {pill ? <Pill look={pill} /> : null}
         <button
           type="button"
           class="btn btn-ghost h-6 px-2"

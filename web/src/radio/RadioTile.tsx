@@ -57,9 +57,9 @@ function EditButtons({ radio, configs, onEdit, onRemove }: { radio: RadioView; c
 function RadioEnd({ radio, props }: { radio: RadioView; props: RadioTileProps }) {
   return (
     <>
-      {radio.band ? <Pill spec={{ tone: "accent", text: radio.band }} /> : null}
-      {radio.split ? <Pill spec={{ tone: "warn", text: "Split" }} /> : null}
-      <Pill spec={radioPill(radio)} />
+      {radio.band ? <Pill look={{ tone: "accent", text: radio.band }} /> : null}
+      {radio.split ? <Pill look={{ tone: "warn", text: "Split" }} /> : null}
+      <Pill look={radioPill(radio)} />
       <span class="flex-1" />
       <EditButtons radio={radio} configs={props.radioConfigs} onEdit={props.onEdit} onRemove={props.onRemove} />
     </>
@@ -84,8 +84,8 @@ function VfoRow({ radio, letter }: { radio: RadioView; letter: "A" | "B" }) {
       ) : (
         <span class="text-sm text-dim">Not reported by this rig</span>
       )}
-      {receiving ? <Pill spec={{ tone: "ok", text: "RX" }} /> : null}
-      {sending ? <Pill spec={{ tone: radio.transmitting ? "bad" : "dim", text: "TX" }} /> : null}
+      {receiving ? <Pill look={{ tone: "ok", text: "RX" }} /> : null}
+      {sending ? <Pill look={{ tone: radio.transmitting ? "bad" : "dim", text: "TX" }} /> : null}
       {receiving && radio.mode ? (
         <span class="mode-tile" data-tx={radio.transmitting ? "true" : "false"}>
           {radio.mode}
@@ -160,7 +160,7 @@ function Systems({ hotspots }: { hotspots: HotspotView[] }) {
                     <span class="mono font-semibold text-hi">{line.caller}</span>
                   </span>
                 ) : null}
-                <Pill spec={line.pill} />
+                <Pill look={line.pill} />
               </li>
             );
           })}

@@ -1,7 +1,7 @@
 // What the radio and decodes tiles say about their sources: status pills, the radio that is
 // shown alone, the chip labels and the one-line summary of each hotspot.
 
-import type { PillSpec } from "../shared/TileParts";
+import type { PillLook } from "../shared/TileParts";
 import type { HotspotView, RadioView, UdpView } from "../types";
 import { hasHz } from "./dial";
 import { readStored, writeStored } from "../storage";
@@ -9,7 +9,7 @@ import { readStored, writeStored } from "../storage";
 export const RADIO_VIEW_KEY = "zav-radio-view";
 export const BOTH = "both";
 
-export function radioPill(r: RadioView): PillSpec {
+export function radioPill(r: RadioView): PillLook {
   if (r.link === "connecting") return { tone: "dim", text: "Connecting" };
   if (r.link === "offline") return { tone: "warn", text: "Offline" };
   if (r.stale) return { tone: "warn", text: "No data" };
@@ -19,7 +19,7 @@ export function radioPill(r: RadioView): PillSpec {
 }
 
 /** The pill of a configured listener; none without a configuration. */
-export function decodesPill(u: UdpView): PillSpec | null {
+export function decodesPill(u: UdpView): PillLook | null {
   if (!u.configured) return null;
   if (u.link === "offline") return { tone: "warn", text: "Offline" };
   if (u.link === "connecting") return { tone: "dim", text: "Connecting" };
@@ -52,7 +52,7 @@ export interface SystemLine {
   kind: "YSF" | "DMR";
   text: string;
   caller: string | null;
-  pill: PillSpec;
+  pill: PillLook;
 }
 
 const has = (s: string | null | undefined): s is string => s !== null && s !== undefined && s !== "";
@@ -70,7 +70,7 @@ export function systemLine(h: HotspotView): SystemLine {
     text = [h.network, target].filter(has).join(" · ");
     if (text === "") text = h.network ?? "";
   }
-  let pill: PillSpec;
+  let pill: PillLook;
   if (h.link === "offline") pill = { tone: "warn", text: "Offline" };
   else if (h.link !== "online") pill = { tone: "warn", text: "Connecting" };
   else if (h.state === "onAir") pill = { tone: "bad", text: "On air" };

@@ -7,22 +7,22 @@ import type { LinkState } from "../types";
 
 export type Tone = "ok" | "accent" | "warn" | "bad" | "dim";
 
-export interface PillSpec {
+export interface PillLook {
   tone: Tone;
   text: string;
 }
 
 /** "online" is ok, "connecting" dim, anything else (unknown included) reads as offline. */
-export function linkPill(link: LinkState | string): PillSpec {
+export function linkPill(link: LinkState | string): PillLook {
   if (link === "online") return { tone: "ok", text: "Online" };
   if (link === "connecting") return { tone: "dim", text: "Connecting" };
   return { tone: "warn", text: "Offline" };
 }
 
-export function Pill({ spec, title }: { spec: PillSpec; title?: string }) {
+export function Pill({ look, title }: { look: PillLook; title?: string }) {
   return (
-    <span class="pill shrink-0" data-tone={spec.tone} title={title}>
-      {spec.text}
+    <span class="pill shrink-0" data-tone={look.tone} title={title}>
+      {look.text}
     </span>
   );
 }
