@@ -358,7 +358,7 @@ export function DashboardApp() {
             onAbout={actions.openAbout}
             update={!!updateInfo?.available}
           />
-          <main class="min-w-0 flex-1 overflow-auto p-4">
+          <main class="main-area min-w-0 flex-1 overflow-auto p-4">
             <TileGrid items={tiles} order={tileOrder} onOrder={actions.tileOrder} />
           </main>
         </div>

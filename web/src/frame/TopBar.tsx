@@ -3,6 +3,7 @@
 
 import { useEffect, useRef, useState } from "preact/hooks";
 import { CallsignFlag } from "../flags";
+import { useTickingText } from "../shared/TickingText";
 import { ClockReadout } from "./ClockReadout";
 import { localClockText, utcClockText, zoneShortName } from "./clocks";
 import { THEMES, type Theme } from "./theme";
@@ -34,6 +35,11 @@ export function TopBar(props: TopBarProps) {
   const left = useRef<HTMLDivElement>(null);
   const centre = useRef<HTMLDivElement>(null);
   const right = useRef<HTMLDivElement>(null);
+  // The compact clock is the last item of the row: its box keeps one size, so that its ticking
+  // never moves the other items (see shared/TickingText.tsx).
+  const compactUtc = useRef<HTMLDivElement>(null);
+  const compactUtcText = useRef<HTMLSpanElement>(null);
+  useTickingText(compactUtc, compactUtcText, utc, props.theme);
   const fit = useTopBarFit(
     { bar, left, centre, right },
     [props.theme, callsign ?? "", props.updateTo ?? "", String(props.demo)].join("\u0000"),
@@ -140,10 +146,13 @@ export function TopBar(props: TopBarProps) {
         class={"flex shrink-0 items-baseline" + (level < CENTRE_HIDDEN ? " 3xl:hidden" : "")}
         title="UTC"
         data-testid="compact-utc"
+        ref={compactUtc}
       >
-        <span class="display dial-text" style={{ fontSize: "13px", fontWeight: 500, letterSpacing: "0.04em" }}>
-          {utc}
-        </span>
+        <span
+          class="display dial-text"
+          style={{ fontSize: "13px", fontWeight: 500, letterSpacing: "0.04em" }}
+          ref={compactUtcText}
+        />
         <span class="ml-1 text-mid" style={{ fontSize: "10px" }}>
           UTC
         </span>

@@ -15,6 +15,7 @@ import { formatOnAirTime } from "./onAirTime";
 import { piClockText } from "./piClock";
 import { useRecentCellFit } from "./recentFit";
 import { usePauseOffscreen } from "../frame/motion";
+import { TickingText } from "../shared/TickingText";
 
 export interface HotspotCardProps {
   view: HotspotView;
@@ -105,12 +106,11 @@ function LiveBand({ call, dmr, extraOnAirMs, demo }: { call: LiveCall; dmr: bool
         <QrzLine callsign={call.callsign} demo={demo} />
         <div class="mt-2 flex items-end justify-between gap-4">
           <EqBars still={false} />
-          <div
+          <TickingText
             class="display text-hi"
             style={{ fontSize: "28px", fontWeight: 500, lineHeight: 1, textShadow: "0 0 14px rgb(var(--red) / 0.6)" }}
-          >
-            {formatOnAirTime(call.elapsedMs, extraOnAirMs)}
-          </div>
+            text={formatOnAirTime(call.elapsedMs, extraOnAirMs)}
+          />
         </div>
       </div>
     </div>
@@ -277,9 +277,11 @@ export function HotspotCard(props: HotspotCardProps) {
         ) : null}
         <span class="flex-1" />
         {showClock ? (
-          <span class="mono shrink-0 text-xs text-mid" title={view.host + " · the hotspot's own clock"}>
-            {piClockText(view.piTime as string, sinceUpdateMs)}
-          </span>
+          <TickingText
+            class="mono shrink-0 text-xs text-mid"
+            title={view.host + " · the hotspot's own clock"}
+            text={piClockText(view.piTime as string, sinceUpdateMs)}
+          />
         ) : null}
         <span class="pill shrink-0" data-tone={pill.tone}>
           {pill.text}
