@@ -25,6 +25,7 @@ import {
   UdpDialog,
   openLink,
 } from "../dialogs";
+import { pageIsHidden } from "../frame/motion";
 import { Rail } from "../frame/Rail";
 import { StatusBar } from "../frame/StatusBar";
 import { TopBar } from "../frame/TopBar";
@@ -165,6 +166,8 @@ export function DashboardApp() {
 
     const stopUpdates = startUpdateSchedule(setUpdateInfo);
     const redraw = setInterval(() => {
+      // A hidden page draws nothing; the first drawing after it shows again takes it all.
+      if (pageIsHidden()) return;
       setDrawn(held.current);
       setRedraw((n) => n + 1);
     }, REDRAW_MS);

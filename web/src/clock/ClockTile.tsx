@@ -2,7 +2,7 @@
 // local time, sunrise and sunset, and the station map. The tile also edits the locator.
 
 import { useEffect, useRef, useState } from "preact/hooks";
-import { usePauseOffscreen } from "../frame/motion";
+import { pageIsHidden, usePauseOffscreen } from "../frame/motion";
 import { TickingText } from "../shared/TickingText";
 import { TileFrame } from "../tiles/TileFrame";
 import { two } from "../shared/numbers";
@@ -117,7 +117,7 @@ function LocatorEditor({ grid }: { grid: string }) {
 export function ClockTile() {
   const [now, setNow] = useState(() => Date.now());
   useEffect(() => {
-    const timer = setInterval(() => setNow(Date.now()), 1000);
+    const timer = setInterval(() => pageIsHidden() || setNow(Date.now()), 1000);
     return () => clearInterval(timer);
   }, []);
   const grid = useGrid();

@@ -5,6 +5,7 @@ import { useEffect, useRef, useState } from "preact/hooks";
 import { CallsignFlag } from "../flags";
 import { useTickingText } from "../shared/TickingText";
 import { ClockReadout } from "./ClockReadout";
+import { pageIsHidden } from "./motion";
 import { localClockText, utcClockText, zoneShortName } from "./clocks";
 import { THEMES, type Theme } from "./theme";
 import { CENTRE_HIDDEN, CENTRE_NO_CALLSIGN, CENTRE_NO_LOCAL, useTopBarFit } from "./topBarFit";
@@ -25,7 +26,7 @@ export interface TopBarProps {
 export function TopBar(props: TopBarProps) {
   const [now, setNow] = useState(() => new Date());
   useEffect(() => {
-    const timer = setInterval(() => setNow(new Date()), 1000);
+    const timer = setInterval(() => pageIsHidden() || setNow(new Date()), 1000);
     return () => clearInterval(timer);
   }, []);
 

@@ -15,6 +15,7 @@
 
 import type { ComponentChildren, JSX, RefObject } from "preact";
 import { useEffect, useLayoutEffect, useRef } from "preact/hooks";
+import { pageIsHidden } from "../frame/motion";
 
 type Fitter = () => void;
 const fitters = new Set<Fitter>();
@@ -82,12 +83,15 @@ export function useTickingText(
     const t = textEl.current;
     if (!b || !t) return;
     if (t.textContent !== text) t.textContent = text;
+    // A hidden page is not laid out for nothing: the box is checked at the first tick it shows.
+    if (pageIsHidden()) return;
     if (!fitted.current) {
       fitted.current = fitBox(b);
       return;
     }
-    // Laid out now, inside the box alone; contents larger than the box make it grow.
-    if (b.scrollWidth > b.clientWidth || b.scrollHeight > b.clientHeight) fitBox(b);
+    // Laid out now, inside the box alone; a wider text makes it grow. (Its height holds one
+    // line whatever the text; the glyphs may reach past a tight line height, which is no cut.)
+    if (b.scrollWidth > b.clientWidth) fitBox(b);
   });
 }
 
