@@ -32,7 +32,7 @@ import { TopBar } from "../frame/TopBar";
 import { WarningStrip } from "../frame/WarningStrip";
 import { applyTheme, loadTheme, type Theme } from "../frame/theme";
 import { checkForUpdates, startUpdateSchedule } from "../frame/update";
-import { HotspotCard } from "../hotspot/HotspotCard";
+import { HotspotCard, sameCardDrawing } from "../hotspot/HotspotCard";
 import { ClockTile } from "../clock/ClockTile";
 import { Ftm400Tile } from "../ftm400/Ftm400Tile";
 import { HealthTile } from "../health/HealthTile";
@@ -73,7 +73,7 @@ const WeatherTileM = memo(WeatherTile);
 const Ftm400TileM = memo(Ftm400Tile);
 const NetworkTileM = memo(NetworkTile);
 const NoHotspotsCardM = memo(NoHotspotsCard);
-const HotspotCardM = memo(HotspotCard);
+const HotspotCardM = memo(HotspotCard, sameCardDrawing);
 
 export const REDRAW_MS = 250;
 

@@ -20,6 +20,7 @@ export function ClockReadout({ label, value, caption, small = false }: ClockRead
         style={{ fontSize: small ? "15px" : "19px", fontWeight: 500, letterSpacing: "0.05em" }}
         text={value}
         fitKey={String(small)}
+        align="center"
       />
       <span class="small-label mt-1">{caption ? `${caption} · ${label}` : label}</span>
     </div>

@@ -144,7 +144,7 @@ export function TopBar(props: TopBarProps) {
         ))}
       </div>
       <div
-        class={"flex shrink-0 items-baseline" + (level < CENTRE_HIDDEN ? " 3xl:hidden" : "")}
+        class={"flex shrink-0 items-baseline justify-end" + (level < CENTRE_HIDDEN ? " 3xl:hidden" : "")}
         title="UTC"
         data-testid="compact-utc"
         ref={compactUtc}

@@ -41,6 +41,27 @@ export function chipTooltip(chip: string, detail: string | null): string {
   return detail.includes(chip) ? detail : `${chip} · ${detail}`;
 }
 
+/** The texts a card draws from its two times: the hotspot's clock and each live call's time. */
+function timeTexts(p: HotspotCardProps): string {
+  const v = p.view;
+  const clock = v.piTime ? piClockText(v.piTime, p.sinceUpdateMs) : "";
+  return [clock, ...v.live.map((call) => formatOnAirTime(call.elapsedMs, p.extraOnAirMs))].join("\u0000");
+}
+
+/**
+ * Whether a card given `next` draws what it drew with `prev`: the same view and actions, and
+ * times that show the same texts. The page hands the cards new times four times a second; a
+ * card draws again only when one of its texts changes.
+ */
+export function sameCardDrawing(prev: HotspotCardProps, next: HotspotCardProps): boolean {
+  const keys = Object.keys(next) as (keyof HotspotCardProps)[];
+  if (keys.length !== Object.keys(prev).length) return false;
+  for (const k of keys) {
+    if (k !== "extraOnAirMs" && k !== "sinceUpdateMs" && prev[k] !== next[k]) return false;
+  }
+  return timeTexts(prev) === timeTexts(next);
+}
+
 /** Start offsets of the ten equaliser bars, so that no two move in step. */
 const EQ_DELAYS = [-0.1, -0.45, -0.7, -0.2, -0.9, -0.55, -0.3, -0.8, -0.6, -0.15];
 
@@ -110,6 +131,7 @@ function LiveBand({ call, dmr, extraOnAirMs, demo }: { call: LiveCall; dmr: bool
             class="display text-hi"
             style={{ fontSize: "28px", fontWeight: 500, lineHeight: 1, textShadow: "0 0 14px rgb(var(--red) / 0.6)" }}
             text={formatOnAirTime(call.elapsedMs, extraOnAirMs)}
+            align="right"
           />
         </div>
       </div>

@@ -52,7 +52,7 @@ function Row({ row, samples }: { row: PingTarget; samples: PingSample[] }) {
         {row.host}
       </span>
       <span class="mono shrink-0 text-right text-xs" style={{ width: "3.5rem", color: colour(latest) }} data-testid="ping-latest">
-        <TickingText text={latestText(latest)} />
+        <TickingText text={latestText(latest)} align="right" />
       </span>
       <span class="flex shrink-0" style={{ gap: "3px" }} data-testid="ping-strip">
         {Array.from({ length: STRIP }, (_, i) => {

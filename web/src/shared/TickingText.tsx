@@ -13,7 +13,7 @@
 // (a proportional face: the box settles on the widest within a minute or so) and measures
 // again when the faces finish loading, the theme changes or `fitKey` changes.
 
-import type { ComponentChildren, JSX, RefObject } from "preact";
+import type { JSX, RefObject } from "preact";
 import { useEffect, useLayoutEffect, useRef } from "preact/hooks";
 import { pageIsHidden } from "../frame/motion";
 
@@ -103,8 +103,8 @@ export interface TickingTextProps {
   testId?: string;
   /** Changes when the text's face or size changes (e.g. a smaller variant): the box measures again. */
   fitKey?: string;
-  /** Drawn in the box after the text, e.g. a unit. */
-  children?: ComponentChildren;
+  /** Where the text sits when the box has grown wider than it (the box keeps its widest text's width). */
+  align?: "left" | "right" | "center";
 }
 
 /** A ticking text in its own fixed box (an inline-block; `class` and `style` go on the box). */
@@ -116,12 +116,11 @@ export function TickingText(props: TickingTextProps) {
     <span
       ref={box}
       class={"ticking " + (props.class ?? "")}
-      style={props.style}
+      style={props.align ? { ...props.style, textAlign: props.align } : props.style}
       title={props.title}
       data-testid={props.testId}
     >
       <span ref={text} />
-      {props.children}
     </span>
   );
 }
