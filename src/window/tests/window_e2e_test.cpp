@@ -1,6 +1,7 @@
 // The real program with real WebKitGTK on a virtual X server of the test's own, in a network
 // namespace with only loopback: the window, the page, the command bridge, closing, local storage
-// across runs, the password-helper mode and a fatal set-up.
+// across runs, the password-helper mode and a fatal set-up, a hotspot over a fake Pi, and a
+// restart that must draw the look chosen before it.
 //
 // `harnwick` is the program as shipped; `harnwick_probe` is the same program with a test-only
 // channel on its standard input that runs script in the page (see tests/probe/page_probe.h).
@@ -17,7 +18,11 @@
 #include <thread>
 #include <vector>
 
+#include "app/startup.h"
+#include "fake_pi.h"
+#include "fake_pi_hotspot.h"
 #include "platform/process.h"
+#include "settings/records.h"
 #include "test_files.h"
 
 // Xlib last: its macros would clash with the names above.
@@ -154,6 +159,16 @@ class WindowEndToEnd : public ::testing::Test {
     XFlush(dpy_);
   }
 
+  // Closes the program's window and expects a normal end (status 0).
+  void close_and_expect_exit(Process& app) {
+    auto window = wait_for_window();
+    ASSERT_TRUE(window);
+    close_window(*window);
+    auto code = wait_exit(app);
+    ASSERT_TRUE(code) << "the program did not end after its window was closed";
+    EXPECT_EQ(*code, 0);
+  }
+
   static std::optional<int> wait_exit(Process& p, std::chrono::seconds limit = kExitLimit) {
     const auto deadline = Clock::now() + limit;
     while (Clock::now() < deadline) {
@@ -222,6 +237,18 @@ class PageChannel {
     while (Clock::now() < deadline) {
       got = eval(body);
       if (got == expected) return got;
+      std::this_thread::sleep_for(250ms);
+    }
+    return got;
+  }
+
+  // Evaluates `body` until it returns something other than null (hang guard kStartLimit).
+  std::string wait_for_value(const std::string& body) {
+    const auto deadline = Clock::now() + kStartLimit;
+    std::string got;
+    while (Clock::now() < deadline) {
+      got = eval(body);
+      if (got != "null") return got;
       std::this_thread::sleep_for(250ms);
     }
     return got;
@@ -368,6 +395,109 @@ TEST_F(WindowEndToEnd, LocalStorageLastsFromOneRunToTheNext) {
     ASSERT_TRUE(code);
     EXPECT_EQ(*code, 0);
   }
+}
+
+// A log line of MMDVMHost as the fake Pi's log holds it.
+std::string dmr_line(const std::string& what, const std::string& call, const std::string& rest = "") {
+  return log_stamp_now() + "DMR Slot 2, received network " + what + " from " + call + " to TG 2350" + rest + "\n";
+}
+
+TEST_F(WindowEndToEnd, AHotspotOverSshShowsOnlineWithItsCallsOnThePage) {
+  FakePi pi;
+  HARNWICK_REQUIRE_FAKE_PI(pi);
+  pi.authorize_client_key();
+  pi.write_cfg("mmdvmhost", "[Info]\nRXFrequency=438800000\nTXFrequency=430800000\n");
+  pi.write_etc("TGList_BM.txt", "2350;Wales\n");
+  const std::string log = "MMDVM-2026-12-14.log";
+  pi.write_log(log, dmr_line("voice header", "M0AAA") +
+                        dmr_line("end of voice transmission", "M0AAA", ", 3.2 seconds, 0% packet loss, BER: 0.1%"));
+  pi.set_log_mtime(log, std::time(nullptr) - 60);
+
+  // The user's settings: the fake Pi as the one hotspot, reached with the test's own key.
+  Settings settings;
+  settings.key_path = pi.client_key().string();
+  settings.hotspots = {fake_pi_hotspot(pi, "shack", "Shack Pi")};
+  ASSERT_TRUE(settings.save(settings_path_in(home_.path() / "config")));
+
+  auto env = user_env();
+  env.push_back("PATH=" + pi.client_path());  // its `ssh` never reads the real ~/.ssh
+  auto app = start(HARNWICK_PROBE, env);
+  ASSERT_TRUE(app);
+  PageChannel page(*app);
+  ASSERT_EQ(page.wait_for(kDashboardUp, "true"), "true");
+
+  // The card's pill and recent calls, as drawn.
+  const std::string card =
+      "const c = document.querySelector('section.card[aria-label=\"Shack Pi\"]');"
+      "if (!c) return null;"
+      "return [c.querySelector('header .pill').textContent.trim(),"
+      "        [...c.querySelectorAll('[data-testid=recent-callsign]')].some(e => e.textContent.trim() === 'M0AAA')]";
+  EXPECT_EQ(page.wait_for(card, "[\"Online\",true]"), "[\"Online\",true]") << pi.server_log();
+  EXPECT_EQ(page.wait_for("return document.body.innerText.toLowerCase().includes('1 of 1 online')", "true"), "true");
+
+  // A call MMDVMHost logs now reaches the page while the session runs.
+  pi.append_log(log, dmr_line("voice header", "G4BBB"));
+  EXPECT_EQ(page.wait_for("const c = document.querySelector('section.card[aria-label=\"Shack Pi\"]');"
+                          "return [c.querySelector('header .pill').textContent.trim(), c.innerText.includes('G4BBB')]",
+                          "[\"On air\",true]"),
+            "[\"On air\",true]");
+
+  // Closing the window ends the SSH session with everything else.
+  close_and_expect_exit(*app);
+  EXPECT_TRUE(wait_session_empty(app->pid())) << "a process of the program outlived it";
+  const auto deadline = Clock::now() + kExitLimit;
+  while (!pi.user_processes().empty() && Clock::now() < deadline) std::this_thread::sleep_for(200ms);
+  EXPECT_TRUE(pi.user_processes().empty()) << "the Pi still runs the program's session";
+}
+
+TEST_F(WindowEndToEnd, ThemeAndTileOrderChosenInOneRunAreDrawnAfterARestart) {
+  // The tiles in the order drawn.
+  const std::string tile_ids = "[...document.querySelectorAll('[data-tile]')].map(e => e.dataset.tile)";
+  const std::string tiles = "return " + tile_ids;
+  // The look as drawn: the root's theme, the page's computed background, which theme chip is on.
+  const std::string look =
+      "const on = [...document.querySelectorAll('[aria-label=Theme] button[aria-pressed=true]')];"
+      "return [document.documentElement.dataset.theme ?? null, getComputedStyle(document.body).backgroundColor,"
+      "        on.map(b => b.textContent.trim())]";
+  const std::string light = "[\"light\",\"rgb(238, 240, 250)\",[\"light\"]]";
+  std::string chosen_order;
+  {
+    auto app = start(HARNWICK_PROBE, user_env());
+    ASSERT_TRUE(app);
+    PageChannel page(*app);
+    ASSERT_EQ(page.wait_for(kDashboardUp, "true"), "true");
+    ASSERT_NE(page.eval(look), light) << "a fresh user starts with another look";
+
+    // The operator picks the light theme in the top bar ...
+    page.eval("[...document.querySelectorAll('[aria-label=Theme] button')].find(b => b.textContent.trim() === 'light')"
+              ".click(); return true");
+    EXPECT_EQ(page.wait_for(look, light), light);
+    // ... and drags the clock tile by its header onto the first tile.
+    const std::string before = page.eval(tiles);
+    ASSERT_EQ(before.rfind("[\"radio\",", 0), 0u) << before;
+    page.eval(
+        "const at = (id) => document.querySelector(`[data-tile=\"${id}\"]`);"
+        "const header = at('clock').querySelector('.card > header');"
+        "const h = header.getBoundingClientRect(), t = at('radio').getBoundingClientRect();"
+        "const p = (x, y) => ({clientX: x, clientY: y, button: 0, buttons: 1, pointerId: 1, isPrimary: true, bubbles: true});"
+        "header.dispatchEvent(new PointerEvent('pointerdown', p(h.left + 8, h.top + 8)));"
+        "window.dispatchEvent(new PointerEvent('pointermove', p(h.left + 30, h.top + 30)));"
+        "window.dispatchEvent(new PointerEvent('pointermove', p(t.left + t.width / 2, t.top + t.height / 2)));"
+        "window.dispatchEvent(new PointerEvent('pointerup', p(t.left + t.width / 2, t.top + t.height / 2)));"
+        "return true");
+    chosen_order = page.wait_for_value("const ids = " + tile_ids + "; return ids[0] === 'clock' ? ids : null");
+    ASSERT_EQ(chosen_order.rfind("[\"clock\",\"radio\",", 0), 0u) << "the drag did not move the tile: " << chosen_order;
+    close_and_expect_exit(*app);
+  }
+
+  // Started again: drawn in the chosen look and order from the start.
+  auto app = start(HARNWICK_PROBE, user_env());
+  ASSERT_TRUE(app);
+  PageChannel page(*app);
+  ASSERT_EQ(page.wait_for(kDashboardUp, "true"), "true");
+  EXPECT_EQ(page.eval(look), light);
+  EXPECT_EQ(page.eval(tiles), chosen_order);
+  close_and_expect_exit(*app);
 }
 
 TEST_F(WindowEndToEnd, PasswordHelperModeAnswersWithoutAWindowOrSettings) {
