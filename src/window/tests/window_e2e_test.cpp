@@ -28,6 +28,7 @@
 // Xlib last: its macros would clash with the names above.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 #undef Status
 
 namespace harnwick {
@@ -120,8 +121,8 @@ class WindowEndToEnd : public ::testing::Test {
     return p ? std::move(p).value() : nullptr;
   }
 
-  // The mapped top-level window titled "Harnwick" (hang guard kStartLimit).
-  std::optional<Window> wait_for_window() {
+  // The mapped top-level window with that title (hang guard kStartLimit).
+  std::optional<Window> wait_for_window(const std::string& title = "Harnwick") {
     const auto deadline = Clock::now() + kStartLimit;
     while (Clock::now() < deadline) {
       Window root = DefaultRootWindow(dpy_), parent = 0, *children = nullptr;
@@ -132,7 +133,7 @@ class WindowEndToEnd : public ::testing::Test {
           char* name = nullptr;
           XWindowAttributes attrs;
           if (XFetchName(dpy_, children[i], &name) && name) {
-            if (std::string(name) == "Harnwick" && XGetWindowAttributes(dpy_, children[i], &attrs) &&
+            if (name == title && XGetWindowAttributes(dpy_, children[i], &attrs) &&
                 attrs.map_state == IsViewable)
               found = children[i];
             XFree(name);
@@ -157,6 +158,29 @@ class WindowEndToEnd : public ::testing::Test {
     ev.xclient.data.l[1] = CurrentTime;
     XSendEvent(dpy_, w, False, NoEventMask, &ev);
     XFlush(dpy_);
+  }
+
+  // Where the window's top-left corner is on the screen.
+  std::pair<int, int> screen_position(Window w) {
+    int x = 0, y = 0;
+    Window child = 0;
+    XTranslateCoordinates(dpy_, w, DefaultRootWindow(dpy_), 0, 0, &x, &y, &child);
+    return {x, y};
+  }
+
+  // The real pointer, moved by the X server's test extension as a user's mouse would be.
+  void pointer_to(int x, int y) {
+    XTestFakeMotionEvent(dpy_, -1, x, y, CurrentTime);
+    XFlush(dpy_);
+    std::this_thread::sleep_for(30ms);
+  }
+  void pointer_glide(int x0, int y0, int x1, int y1, int steps) {
+    for (int i = 1; i <= steps; ++i) pointer_to(x0 + (x1 - x0) * i / steps, y0 + (y1 - y0) * i / steps);
+  }
+  void button1(bool down) {
+    XTestFakeButtonEvent(dpy_, 1, down ? True : False, CurrentTime);
+    XFlush(dpy_);
+    std::this_thread::sleep_for(100ms);
   }
 
   // Closes the program's window and expects a normal end (status 0).
@@ -373,6 +397,66 @@ TEST_F(WindowEndToEnd, ThePageNeverLeavesItsOrigin) {
   while (read_file(opened).empty() && Clock::now() < deadline) std::this_thread::sleep_for(100ms);
   EXPECT_EQ(read_file(opened), "https://www.qrz.com/db/G0DEMO\n");
   EXPECT_EQ(page.eval("return location.href"), home);
+}
+
+TEST_F(WindowEndToEnd, AFileDroppedOnTheWindowLeavesThePageWhereItIs) {
+  int event = 0, error = 0, major = 0, minor = 0;
+  if (!XTestQueryExtension(dpy_, &event, &error, &major, &minor)) GTEST_SKIP() << "no XTest on this X server";
+  const fs::path file = home_.path() / "notes.txt";
+  write_file(file, "dropped\n");
+
+  auto app = start(HARNWICK_PROBE, user_env());
+  ASSERT_TRUE(app);
+  PageChannel page(*app);
+  ASSERT_EQ(page.wait_for(kDashboardUp, "true"), "true");
+  const std::string home = page.eval("return location.href");
+  // What the page itself sees of the drag (it handles none of these events).
+  ASSERT_EQ(page.eval("window.__drag = [];"
+                      "for (const t of ['dragenter', 'dragover', 'drop'])"
+                      "  document.addEventListener(t, () => window.__drag.includes(t) || window.__drag.push(t), true);"
+                      "return true"),
+            "true");
+  auto window = wait_for_window();
+  ASSERT_TRUE(window);
+
+  // A file manager's window beside the program's, offering the file.
+  auto source = start(HARNWICK_DRAG_SOURCE, {"DISPLAY=" + g_display->name, "NO_AT_BRIDGE=1", "GDK_BACKEND=x11"},
+                      {file.string(), "1350", "100"});
+  ASSERT_TRUE(source);
+  LineReader said(source->stdout_fd());
+  std::string line;
+  ASSERT_EQ(said.read_line(line, 60000), LineReader::Status::line);
+  ASSERT_EQ(line, "ready");
+  auto source_window = wait_for_window("Drag source");
+  ASSERT_TRUE(source_window);
+
+  // Press on the file, carry it over the dashboard and let go.
+  const auto [sx, sy] = screen_position(*source_window);
+  const auto [wx, wy] = screen_position(*window);
+  const int from_x = sx + 80, from_y = sy + 80, to_x = wx + 590, to_y = wy + 420;
+  pointer_to(from_x, from_y);
+  button1(true);
+  pointer_glide(from_x, from_y, from_x - 40, from_y + 20, 8);  // past the drag threshold
+  pointer_glide(from_x - 40, from_y + 20, to_x, to_y, 40);
+  pointer_glide(to_x, to_y, to_x + 10, to_y + 10, 10);  // the web view answers each position
+  button1(false);
+
+  std::vector<std::string> events;
+  const auto deadline = Clock::now() + 60s;
+  while (Clock::now() < deadline && (events.empty() || events.back() != "end")) {
+    if (said.read_line(line, 1000) == LineReader::Status::line) events.push_back(line);
+  }
+  // The web view took the drop (GTK reports no failure) after the page saw the drag pass over it.
+  EXPECT_EQ(events, (std::vector<std::string>{"begin", "end"}));
+  EXPECT_EQ(page.eval("return window.__drag"), "[\"dragenter\",\"dragover\"]");
+
+  // ... and the page stays: same address, still drawn, the bridge still answers.
+  std::this_thread::sleep_for(2s);
+  EXPECT_EQ(page.eval("return location.href"), home);
+  EXPECT_EQ(page.eval(kDashboardUp), "true");
+  EXPECT_EQ(page.eval("const s = await window.__harnwick.invoke('get_state', {}); return s.version"), "\"0.0.24\"");
+  source->close_stdin();
+  close_and_expect_exit(*app);
 }
 
 TEST_F(WindowEndToEnd, LocalStorageLastsFromOneRunToTheNext) {
