@@ -1,7 +1,8 @@
 // The real program with real WebKitGTK on a virtual X server of the test's own, in a network
 // namespace with only loopback: the window, the page, the command bridge, closing, local storage
-// across runs, the password-helper mode and a fatal set-up, a hotspot over a fake Pi, and a
-// restart that must draw the look chosen before it.
+// across runs, the password-helper mode and a fatal set-up, a hotspot over a fake Pi, a file
+// dropped on the window, and a restart that must draw the look chosen before it. Clicks, drags
+// and drops use the real pointer (the X server's test extension), not events made by script.
 //
 // `harnwick` is the program as shipped; `harnwick_probe` is the same program with a test-only
 // channel on its standard input that runs script in the page (see tests/probe/page_probe.h).
@@ -552,23 +553,37 @@ TEST_F(WindowEndToEnd, ThemeAndTileOrderChosenInOneRunAreDrawnAfterARestart) {
     ASSERT_EQ(page.wait_for(kDashboardUp, "true"), "true");
     ASSERT_NE(page.eval(look), light) << "a fresh user starts with another look";
 
-    // The operator picks the light theme in the top bar ...
-    page.eval("[...document.querySelectorAll('[aria-label=Theme] button')].find(b => b.textContent.trim() === 'light')"
-              ".click(); return true");
+    auto window = wait_for_window();
+    ASSERT_TRUE(window);
+    const auto [wx, wy] = screen_position(*window);
+    // The operator clicks the light theme in the top bar ...
+    const std::string chip = page.eval(
+        "const b = [...document.querySelectorAll('[aria-label=Theme] button')].find(b => b.textContent.trim() === 'light');"
+        "const r = b.getBoundingClientRect(); return [r.left + r.width / 2, r.top + r.height / 2].map(Math.round).join(' ')");
+    int cx = 0, cy = 0;
+    ASSERT_EQ(std::sscanf(chip.c_str(), "\"%d %d\"", &cx, &cy), 2) << chip;
+    pointer_to(wx + cx, wy + cy);
+    button1(true);
+    button1(false);
     EXPECT_EQ(page.wait_for(look, light), light);
     // ... and drags the clock tile by its header onto the first tile.
     const std::string before = page.eval(tiles);
     ASSERT_EQ(before.rfind("[\"radio\",", 0), 0u) << before;
-    page.eval(
+    const std::string points = page.eval(
         "const at = (id) => document.querySelector(`[data-tile=\"${id}\"]`);"
-        "const header = at('clock').querySelector('.card > header');"
-        "const h = header.getBoundingClientRect(), t = at('radio').getBoundingClientRect();"
-        "const p = (x, y) => ({clientX: x, clientY: y, button: 0, buttons: 1, pointerId: 1, isPrimary: true, bubbles: true});"
-        "header.dispatchEvent(new PointerEvent('pointerdown', p(h.left + 8, h.top + 8)));"
-        "window.dispatchEvent(new PointerEvent('pointermove', p(h.left + 30, h.top + 30)));"
-        "window.dispatchEvent(new PointerEvent('pointermove', p(t.left + t.width / 2, t.top + t.height / 2)));"
-        "window.dispatchEvent(new PointerEvent('pointerup', p(t.left + t.width / 2, t.top + t.height / 2)));"
-        "return true");
+        "const h = at('clock').querySelector('.card > header').getBoundingClientRect();"
+        "const t = at('radio').getBoundingClientRect();"
+        "return [h.left + 8, h.top + h.height / 2, t.left + t.width / 2, t.top + t.height / 2, innerHeight].map(Math.round)"
+        "  .join(' ')");
+    int hx = 0, hy = 0, tx = 0, ty = 0, view_height = 0;
+    ASSERT_EQ(std::sscanf(points.c_str(), "\"%d %d %d %d %d\"", &hx, &hy, &tx, &ty, &view_height), 5) << points;
+    ASSERT_LT(hy, view_height) << "the clock tile's header is not in view to be pressed";
+    pointer_to(wx + hx, wy + hy);
+    button1(true);
+    pointer_glide(wx + hx, wy + hy, wx + tx, wy + ty, 30);
+    std::this_thread::sleep_for(300ms);
+    pointer_glide(wx + tx, wy + ty, wx + tx + 4, wy + ty + 4, 4);
+    button1(false);
     chosen_order = page.wait_for_value("const ids = " + tile_ids + "; return ids[0] === 'clock' ? ids : null");
     ASSERT_EQ(chosen_order.rfind("[\"clock\",\"radio\",", 0), 0u) << "the drag did not move the tile: " << chosen_order;
     close_and_expect_exit(*app);
