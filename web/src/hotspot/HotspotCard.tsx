@@ -42,11 +42,12 @@ export function chipTooltip(chip: string, detail: string | null): string {
 }
 
 /** The texts a card draws from its two times: the hotspot's clock and each live call's time. */
-function timeTexts(p: HotspotCardProps): string {
-  const v = p.view;
-  const clock = v.piTime ? piClockText(v.piTime, p.sinceUpdateMs) : "";
-  return [clock, ...v.live.map((call) => formatOnAirTime(call.elapsedMs, p.extraOnAirMs))].join("\u0000");
+export function cardTimeTexts(view: HotspotView, extraOnAirMs: number, sinceUpdateMs: number): string {
+  const clock = view.piTime ? piClockText(view.piTime, sinceUpdateMs) : "";
+  return [clock, ...view.live.map((call) => formatOnAirTime(call.elapsedMs, extraOnAirMs))].join("\u0000");
 }
+
+const timeTexts = (p: HotspotCardProps) => cardTimeTexts(p.view, p.extraOnAirMs, p.sinceUpdateMs);
 
 /**
  * Whether a card given `next` draws what it drew with `prev`: the same view and actions, and
