@@ -1,6 +1,8 @@
 // The real program with real WebKitGTK on a virtual X server of the test's own, in a network
 // namespace with only loopback: the window, the page, the command bridge, closing, local storage
-// across runs, the password-helper mode and a fatal set-up.
+// across runs, the password-helper mode and a fatal set-up, a hotspot over a fake Pi, a file
+// dropped on the window, and a restart that must draw the look chosen before it. Clicks, drags
+// and drops use the real pointer (the X server's test extension), not events made by script.
 //
 // `harnwick` is the program as shipped; `harnwick_probe` is the same program with a test-only
 // channel on its standard input that runs script in the page (see tests/probe/page_probe.h).
@@ -17,12 +19,17 @@
 #include <thread>
 #include <vector>
 
+#include "app/startup.h"
+#include "fake_pi.h"
+#include "fake_pi_hotspot.h"
 #include "platform/process.h"
+#include "settings/records.h"
 #include "test_files.h"
 
 // Xlib last: its macros would clash with the names above.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 #undef Status
 
 namespace harnwick {
@@ -115,8 +122,8 @@ class WindowEndToEnd : public ::testing::Test {
     return p ? std::move(p).value() : nullptr;
   }
 
-  // The mapped top-level window titled "Harnwick" (hang guard kStartLimit).
-  std::optional<Window> wait_for_window() {
+  // The mapped top-level window with that title (hang guard kStartLimit).
+  std::optional<Window> wait_for_window(const std::string& title = "Harnwick") {
     const auto deadline = Clock::now() + kStartLimit;
     while (Clock::now() < deadline) {
       Window root = DefaultRootWindow(dpy_), parent = 0, *children = nullptr;
@@ -127,7 +134,7 @@ class WindowEndToEnd : public ::testing::Test {
           char* name = nullptr;
           XWindowAttributes attrs;
           if (XFetchName(dpy_, children[i], &name) && name) {
-            if (std::string(name) == "Harnwick" && XGetWindowAttributes(dpy_, children[i], &attrs) &&
+            if (name == title && XGetWindowAttributes(dpy_, children[i], &attrs) &&
                 attrs.map_state == IsViewable)
               found = children[i];
             XFree(name);
@@ -152,6 +159,39 @@ class WindowEndToEnd : public ::testing::Test {
     ev.xclient.data.l[1] = CurrentTime;
     XSendEvent(dpy_, w, False, NoEventMask, &ev);
     XFlush(dpy_);
+  }
+
+  // Where the window's top-left corner is on the screen.
+  std::pair<int, int> screen_position(Window w) {
+    int x = 0, y = 0;
+    Window child = 0;
+    XTranslateCoordinates(dpy_, w, DefaultRootWindow(dpy_), 0, 0, &x, &y, &child);
+    return {x, y};
+  }
+
+  // The real pointer, moved by the X server's test extension as a user's mouse would be.
+  void pointer_to(int x, int y) {
+    XTestFakeMotionEvent(dpy_, -1, x, y, CurrentTime);
+    XFlush(dpy_);
+    std::this_thread::sleep_for(30ms);
+  }
+  void pointer_glide(int x0, int y0, int x1, int y1, int steps) {
+    for (int i = 1; i <= steps; ++i) pointer_to(x0 + (x1 - x0) * i / steps, y0 + (y1 - y0) * i / steps);
+  }
+  void button1(bool down) {
+    XTestFakeButtonEvent(dpy_, 1, down ? True : False, CurrentTime);
+    XFlush(dpy_);
+    std::this_thread::sleep_for(100ms);
+  }
+
+  // Closes the program's window and expects a normal end (status 0).
+  void close_and_expect_exit(Process& app) {
+    auto window = wait_for_window();
+    ASSERT_TRUE(window);
+    close_window(*window);
+    auto code = wait_exit(app);
+    ASSERT_TRUE(code) << "the program did not end after its window was closed";
+    EXPECT_EQ(*code, 0);
   }
 
   static std::optional<int> wait_exit(Process& p, std::chrono::seconds limit = kExitLimit) {
@@ -222,6 +262,18 @@ class PageChannel {
     while (Clock::now() < deadline) {
       got = eval(body);
       if (got == expected) return got;
+      std::this_thread::sleep_for(250ms);
+    }
+    return got;
+  }
+
+  // Evaluates `body` until it returns something other than null (hang guard kStartLimit).
+  std::string wait_for_value(const std::string& body) {
+    const auto deadline = Clock::now() + kStartLimit;
+    std::string got;
+    while (Clock::now() < deadline) {
+      got = eval(body);
+      if (got != "null") return got;
       std::this_thread::sleep_for(250ms);
     }
     return got;
@@ -348,6 +400,66 @@ TEST_F(WindowEndToEnd, ThePageNeverLeavesItsOrigin) {
   EXPECT_EQ(page.eval("return location.href"), home);
 }
 
+TEST_F(WindowEndToEnd, AFileDroppedOnTheWindowLeavesThePageWhereItIs) {
+  int event = 0, error = 0, major = 0, minor = 0;
+  if (!XTestQueryExtension(dpy_, &event, &error, &major, &minor)) GTEST_SKIP() << "no XTest on this X server";
+  const fs::path file = home_.path() / "notes.txt";
+  write_file(file, "dropped\n");
+
+  auto app = start(HARNWICK_PROBE, user_env());
+  ASSERT_TRUE(app);
+  PageChannel page(*app);
+  ASSERT_EQ(page.wait_for(kDashboardUp, "true"), "true");
+  const std::string home = page.eval("return location.href");
+  // What the page itself sees of the drag (it handles none of these events).
+  ASSERT_EQ(page.eval("window.__drag = [];"
+                      "for (const t of ['dragenter', 'dragover', 'drop'])"
+                      "  document.addEventListener(t, () => window.__drag.includes(t) || window.__drag.push(t), true);"
+                      "return true"),
+            "true");
+  auto window = wait_for_window();
+  ASSERT_TRUE(window);
+
+  // A file manager's window beside the program's, offering the file.
+  auto source = start(HARNWICK_DRAG_SOURCE, {"DISPLAY=" + g_display->name, "NO_AT_BRIDGE=1", "GDK_BACKEND=x11"},
+                      {file.string(), "1350", "100"});
+  ASSERT_TRUE(source);
+  LineReader said(source->stdout_fd());
+  std::string line;
+  ASSERT_EQ(said.read_line(line, 60000), LineReader::Status::line);
+  ASSERT_EQ(line, "ready");
+  auto source_window = wait_for_window("Drag source");
+  ASSERT_TRUE(source_window);
+
+  // Press on the file, carry it over the dashboard and let go.
+  const auto [sx, sy] = screen_position(*source_window);
+  const auto [wx, wy] = screen_position(*window);
+  const int from_x = sx + 80, from_y = sy + 80, to_x = wx + 590, to_y = wy + 420;
+  pointer_to(from_x, from_y);
+  button1(true);
+  pointer_glide(from_x, from_y, from_x - 40, from_y + 20, 8);  // past the drag threshold
+  pointer_glide(from_x - 40, from_y + 20, to_x, to_y, 40);
+  pointer_glide(to_x, to_y, to_x + 10, to_y + 10, 10);  // the web view answers each position
+  button1(false);
+
+  std::vector<std::string> events;
+  const auto deadline = Clock::now() + 60s;
+  while (Clock::now() < deadline && (events.empty() || events.back() != "end")) {
+    if (said.read_line(line, 1000) == LineReader::Status::line) events.push_back(line);
+  }
+  // The web view took the drop (GTK reports no failure) after the page saw the drag pass over it.
+  EXPECT_EQ(events, (std::vector<std::string>{"begin", "end"}));
+  EXPECT_EQ(page.eval("return window.__drag"), "[\"dragenter\",\"dragover\"]");
+
+  // ... and the page stays: same address, still drawn, the bridge still answers.
+  std::this_thread::sleep_for(2s);
+  EXPECT_EQ(page.eval("return location.href"), home);
+  EXPECT_EQ(page.eval(kDashboardUp), "true");
+  EXPECT_EQ(page.eval("const s = await window.__harnwick.invoke('get_state', {}); return s.version"), "\"0.0.24\"");
+  source->close_stdin();
+  close_and_expect_exit(*app);
+}
+
 TEST_F(WindowEndToEnd, LocalStorageLastsFromOneRunToTheNext) {
   for (int run = 0; run < 2; ++run) {
     auto app = start(HARNWICK_PROBE, user_env());
@@ -368,6 +480,123 @@ TEST_F(WindowEndToEnd, LocalStorageLastsFromOneRunToTheNext) {
     ASSERT_TRUE(code);
     EXPECT_EQ(*code, 0);
   }
+}
+
+// A log line of MMDVMHost as the fake Pi's log holds it.
+std::string dmr_line(const std::string& what, const std::string& call, const std::string& rest = "") {
+  return log_stamp_now() + "DMR Slot 2, received network " + what + " from " + call + " to TG 2350" + rest + "\n";
+}
+
+TEST_F(WindowEndToEnd, AHotspotOverSshShowsOnlineWithItsCallsOnThePage) {
+  FakePi pi;
+  HARNWICK_REQUIRE_FAKE_PI(pi);
+  pi.authorize_client_key();
+  pi.write_cfg("mmdvmhost", "[Info]\nRXFrequency=438800000\nTXFrequency=430800000\n");
+  pi.write_etc("TGList_BM.txt", "2350;Wales\n");
+  const std::string log = "MMDVM-2026-12-14.log";
+  pi.write_log(log, dmr_line("voice header", "M0AAA") +
+                        dmr_line("end of voice transmission", "M0AAA", ", 3.2 seconds, 0% packet loss, BER: 0.1%"));
+  pi.set_log_mtime(log, std::time(nullptr) - 60);
+
+  // The user's settings: the fake Pi as the one hotspot, reached with the test's own key.
+  Settings settings;
+  settings.key_path = pi.client_key().string();
+  settings.hotspots = {fake_pi_hotspot(pi, "shack", "Shack Pi")};
+  ASSERT_TRUE(settings.save(settings_path_in(home_.path() / "config")));
+
+  auto env = user_env();
+  env.push_back("PATH=" + pi.client_path());  // its `ssh` never reads the real ~/.ssh
+  auto app = start(HARNWICK_PROBE, env);
+  ASSERT_TRUE(app);
+  PageChannel page(*app);
+  ASSERT_EQ(page.wait_for(kDashboardUp, "true"), "true");
+
+  // The card's pill and recent calls, as drawn.
+  const std::string card =
+      "const c = document.querySelector('section.card[aria-label=\"Shack Pi\"]');"
+      "if (!c) return null;"
+      "return [c.querySelector('header .pill').textContent.trim(),"
+      "        [...c.querySelectorAll('[data-testid=recent-callsign]')].some(e => e.textContent.trim() === 'M0AAA')]";
+  EXPECT_EQ(page.wait_for(card, "[\"Online\",true]"), "[\"Online\",true]") << pi.server_log();
+  EXPECT_EQ(page.wait_for("return document.body.innerText.toLowerCase().includes('1 of 1 online')", "true"), "true");
+
+  // A call MMDVMHost logs now reaches the page while the session runs.
+  pi.append_log(log, dmr_line("voice header", "G4BBB"));
+  EXPECT_EQ(page.wait_for("const c = document.querySelector('section.card[aria-label=\"Shack Pi\"]');"
+                          "return [c.querySelector('header .pill').textContent.trim(), c.innerText.includes('G4BBB')]",
+                          "[\"On air\",true]"),
+            "[\"On air\",true]");
+
+  // Closing the window ends the SSH session with everything else.
+  close_and_expect_exit(*app);
+  EXPECT_TRUE(wait_session_empty(app->pid())) << "a process of the program outlived it";
+  const auto deadline = Clock::now() + kExitLimit;
+  while (!pi.user_processes().empty() && Clock::now() < deadline) std::this_thread::sleep_for(200ms);
+  EXPECT_TRUE(pi.user_processes().empty()) << "the Pi still runs the program's session";
+}
+
+TEST_F(WindowEndToEnd, ThemeAndTileOrderChosenInOneRunAreDrawnAfterARestart) {
+  // The tiles in the order drawn.
+  const std::string tile_ids = "[...document.querySelectorAll('[data-tile]')].map(e => e.dataset.tile)";
+  const std::string tiles = "return " + tile_ids;
+  // The look as drawn: the root's theme, the page's computed background, which theme chip is on.
+  const std::string look =
+      "const on = [...document.querySelectorAll('[aria-label=Theme] button[aria-pressed=true]')];"
+      "return [document.documentElement.dataset.theme ?? null, getComputedStyle(document.body).backgroundColor,"
+      "        on.map(b => b.textContent.trim())]";
+  const std::string light = "[\"light\",\"rgb(238, 240, 250)\",[\"light\"]]";
+  std::string chosen_order;
+  {
+    auto app = start(HARNWICK_PROBE, user_env());
+    ASSERT_TRUE(app);
+    PageChannel page(*app);
+    ASSERT_EQ(page.wait_for(kDashboardUp, "true"), "true");
+    ASSERT_NE(page.eval(look), light) << "a fresh user starts with another look";
+
+    auto window = wait_for_window();
+    ASSERT_TRUE(window);
+    const auto [wx, wy] = screen_position(*window);
+    // The operator clicks the light theme in the top bar ...
+    const std::string chip = page.eval(
+        "const b = [...document.querySelectorAll('[aria-label=Theme] button')].find(b => b.textContent.trim() === 'light');"
+        "const r = b.getBoundingClientRect(); return [r.left + r.width / 2, r.top + r.height / 2].map(Math.round).join(' ')");
+    int cx = 0, cy = 0;
+    ASSERT_EQ(std::sscanf(chip.c_str(), "\"%d %d\"", &cx, &cy), 2) << chip;
+    pointer_to(wx + cx, wy + cy);
+    button1(true);
+    button1(false);
+    EXPECT_EQ(page.wait_for(look, light), light);
+    // ... and drags the clock tile by its header onto the first tile.
+    const std::string before = page.eval(tiles);
+    ASSERT_EQ(before.rfind("[\"radio\",", 0), 0u) << before;
+    const std::string points = page.eval(
+        "const at = (id) => document.querySelector(`[data-tile=\"${id}\"]`);"
+        "const h = at('clock').querySelector('.card > header').getBoundingClientRect();"
+        "const t = at('radio').getBoundingClientRect();"
+        "return [h.left + 8, h.top + h.height / 2, t.left + t.width / 2, t.top + t.height / 2, innerHeight].map(Math.round)"
+        "  .join(' ')");
+    int hx = 0, hy = 0, tx = 0, ty = 0, view_height = 0;
+    ASSERT_EQ(std::sscanf(points.c_str(), "\"%d %d %d %d %d\"", &hx, &hy, &tx, &ty, &view_height), 5) << points;
+    ASSERT_LT(hy, view_height) << "the clock tile's header is not in view to be pressed";
+    pointer_to(wx + hx, wy + hy);
+    button1(true);
+    pointer_glide(wx + hx, wy + hy, wx + tx, wy + ty, 30);
+    std::this_thread::sleep_for(300ms);
+    pointer_glide(wx + tx, wy + ty, wx + tx + 4, wy + ty + 4, 4);
+    button1(false);
+    chosen_order = page.wait_for_value("const ids = " + tile_ids + "; return ids[0] === 'clock' ? ids : null");
+    ASSERT_EQ(chosen_order.rfind("[\"clock\",\"radio\",", 0), 0u) << "the drag did not move the tile: " << chosen_order;
+    close_and_expect_exit(*app);
+  }
+
+  // Started again: drawn in the chosen look and order from the start.
+  auto app = start(HARNWICK_PROBE, user_env());
+  ASSERT_TRUE(app);
+  PageChannel page(*app);
+  ASSERT_EQ(page.wait_for(kDashboardUp, "true"), "true");
+  EXPECT_EQ(page.eval(look), light);
+  EXPECT_EQ(page.eval(tiles), chosen_order);
+  close_and_expect_exit(*app);
 }
 
 TEST_F(WindowEndToEnd, PasswordHelperModeAnswersWithoutAWindowOrSettings) {

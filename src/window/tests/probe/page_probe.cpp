@@ -62,9 +62,35 @@ gboolean on_input(GIOChannel* channel, GIOCondition condition, gpointer data) {
   return G_SOURCE_REMOVE;  // end of input: the program goes on without the channel
 }
 
+// Notes, in the page's `__harnwickProbe.firstStateAt`, the wall-clock time (ms since the Unix
+// epoch) at which the page's first `get_state` call was answered. Runs after the bridge, at
+// document start, and only watches the calls the bridge posts.
+constexpr const char* kTimingScript = R"JS((() => {
+  if (window.top !== window) return;
+  const handlers = window.webkit && window.webkit.messageHandlers;
+  const port = handlers && handlers.harnwick;
+  if (!port) return;
+  const post = port.postMessage.bind(port);
+  const marks = { firstStateAt: null };
+  Object.defineProperty(window, "__harnwickProbe", { value: marks });
+  port.postMessage = (message) => {
+    const reply = post(message);
+    if (marks.firstStateAt === null && typeof message === "string" && message.startsWith('{"cmd":"get_state"')) {
+      reply.then(() => {
+        if (marks.firstStateAt === null) marks.firstStateAt = performance.timeOrigin + performance.now();
+      }, () => {});
+    }
+    return reply;
+  };
+})();)JS";
+
 }  // namespace
 
 void attach_page_probe(WebKitWebView* view) {
+  WebKitUserScript* timing = webkit_user_script_new(kTimingScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  webkit_user_content_manager_add_script(webkit_web_view_get_user_content_manager(view), timing);
+  webkit_user_script_unref(timing);
   GIOChannel* channel = g_io_channel_unix_new(0);
   g_io_add_watch(channel, static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR), on_input, view);
   g_io_channel_unref(channel);

@@ -4,13 +4,17 @@
 // Each input line is "ID BODY": BODY is the body of an async JavaScript function run in the
 // page's own world (it may await and return a JSON-able value). Each answer is one line:
 // "ID ok JSON" or "ID error MESSAGE". Answers may come in any order.
+//
+// The page also gets `window.__harnwickProbe.firstStateAt`: the wall-clock time (ms since the
+// Unix epoch) at which its first `get_state` was answered, null until then (scripts/bench-window).
 #pragma once
 
 typedef struct _WebKitWebView WebKitWebView;
 
 namespace harnwick {
 
-// Starts reading standard input on the UI thread's main loop. UI thread only.
+// Adds the timing script and starts reading standard input on the UI thread's main loop.
+// Call before the page loads. UI thread only.
 void attach_page_probe(WebKitWebView* view);
 
 }  // namespace harnwick
