@@ -92,9 +92,11 @@ Result<std::string> find_program(std::string_view program, std::string_view path
   while (start <= path_list.size()) {
     auto colon = path_list.find(':', start);
     if (colon == std::string_view::npos) colon = path_list.size();
-    std::string dir(path_list.substr(start, colon - start));
+    std::string_view dir = path_list.substr(start, colon - start);
     if (dir.empty()) dir = ".";
-    std::string candidate = dir + "/" + std::string(program);
+    std::string candidate;
+    candidate.reserve(dir.size() + 1 + program.size());
+    candidate.append(dir).append(1, '/').append(program);
     struct stat st {};
     if (::stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
       if (::access(candidate.c_str(), X_OK) == 0) return candidate;
