@@ -130,7 +130,11 @@ void HotspotEngine::set_link_state(LinkState new_link, std::optional<std::string
   }
 }
 
-bool HotspotEngine::handle_line(std::string_view line, MonoInstant now) { return apply_line(line, LineTime{now, nullptr}); }
+bool HotspotEngine::handle_line(std::string_view line, MonoInstant now) {
+  // Everything a line leaves in the view must be valid UTF-8 for the page.
+  if (!is_valid_utf8(line)) return apply_line(utf8_lossy(line), LineTime{now, nullptr});
+  return apply_line(line, LineTime{now, nullptr});
+}
 
 bool HotspotEngine::handle_line(std::string_view line, MonoInstant (*now)()) {
   return apply_line(line, LineTime{MonoInstant{}, now});
@@ -138,13 +142,6 @@ bool HotspotEngine::handle_line(std::string_view line, MonoInstant (*now)()) {
 
 bool HotspotEngine::apply_line(std::string_view line, const LineTime& now) {
   while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.remove_suffix(1);
-  // Everything a line leaves in the view must be valid UTF-8 for the page.
-  std::string repaired;
-  if (!is_valid_utf8(line)) {
-    repaired = utf8_lossy(line);
-    line = repaired;
-  }
-
   bool came_online = false;
   if (link != LinkState::Online) {
     link = LinkState::Online;

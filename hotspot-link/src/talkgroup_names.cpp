@@ -1,6 +1,6 @@
 #include "hotspot-link/talkgroup_names.h"
 
-#include <algorithm>
+#include <cstring>
 
 #include "common/utf8.h"
 
@@ -8,94 +8,108 @@ namespace harnwick {
 
 namespace {
 
-std::size_t slot_hash(std::uint32_t id, std::size_t mask) {
-  return (static_cast<std::size_t>(id) * 0x9E3779B97F4A7C15ull >> 32) & mask;
+// Bytes a name's record can take: two of length and at most four per character.
+std::size_t max_record_bytes(std::size_t max_chars) { return 2 + (max_chars >= 0x3FFF ? 0xFFFF : max_chars * 4); }
+
+std::size_t record_length(const char* record) {
+  return static_cast<unsigned char>(record[0]) | static_cast<std::size_t>(static_cast<unsigned char>(record[1])) << 8;
 }
 
 }  // namespace
 
 std::size_t TalkgroupNames::index_of(std::uint32_t id) const {
-  const std::size_t mask = slots_.size() - 1;
-  std::size_t i = slot_hash(id, mask);
-  while (slots_[i].at != 0 && slots_[i].id != id) i = (i + 1) & mask;
+  // Fibonacci hashing spreads neighbouring ids; the top bits of its product with the table's
+  // size pick the slot (the size need not be a power of two).
+  const auto spread = static_cast<std::uint64_t>((static_cast<std::uint64_t>(id) * 0x9E3779B97F4A7C15ull) >> 32);
+  std::size_t i = static_cast<std::size_t>((spread * slot_count_) >> 32);
+  const Slot* table = slots();
+  while (table[i].at != 0 && table[i].id != id) {
+    if (++i == slot_count_) i = 0;
+  }
   return i;
 }
 
 std::string_view TalkgroupNames::name_at(std::uint32_t at) const {
-  const std::size_t start = at - 1;
-  const std::size_t len = static_cast<unsigned char>(names_[start]) | static_cast<std::size_t>(static_cast<unsigned char>(names_[start + 1])) << 8;
-  return std::string_view(names_).substr(start + 2, len);
+  const char* record = names() + (at - 1);
+  return std::string_view(record + 2, record_length(record));
 }
 
 std::uint32_t TalkgroupNames::append_name(std::string_view name) {
-  const std::size_t start = names_.size();
-  names_.push_back(static_cast<char>(name.size() & 0xFF));
-  names_.push_back(static_cast<char>(name.size() >> 8));
-  names_.append(name);
+  const std::size_t start = names_size_;
+  char* record = names() + start;
+  record[0] = static_cast<char>(name.size() & 0xFF);
+  record[1] = static_cast<char>(name.size() >> 8);
+  if (!name.empty()) std::memcpy(record + 2, name.data(), name.size());
+  names_size_ += 2 + name.size();
   return static_cast<std::uint32_t>(start + 1);
 }
 
-void TalkgroupNames::grow() {
-  std::vector<Slot> old;
-  old.swap(slots_);
-  slots_.assign(old.empty() ? 1024 : old.size() * 4, Slot{});
-  for (const Slot& s : old) {
-    if (s.at != 0) slots_[index_of(s.id)] = s;
-  }
-  // Room for the names of the ids this table takes before it grows again, at the mean record
-  // size so far: the block is then not copied at each doubling of a long burst of rows.
-  const std::size_t ids = std::min(max_ids_, slots_.size() * 3 / 4);
-  const std::size_t mean = size_ == 0 ? 16 : names_.size() / size_ + 1;
-  names_.reserve(ids * mean);
+void TalkgroupNames::allocate() {
+  slot_count_ = max_ids_ + max_ids_ / 4 + 1;
+  names_start_ = slot_count_ * sizeof(Slot);
+  // Room for max_ids names of the longest kind as often again in stale records (more makes a
+  // compaction due), and then some: only the pages written are ever backed.
+  names_capacity_ = 2 * max_ids_ * max_record_bytes(max_chars_) + 65536;
+  block_ = MemoryBlock(names_start_ + names_capacity_);
 }
 
 void TalkgroupNames::compact() {
-  std::string old;
-  old.swap(names_);
-  names_.reserve(old.size() - stale_bytes_);
-  for (Slot& s : slots_) {
+  std::string live;
+  live.reserve(names_size_ - stale_bytes_);
+  Slot* table = slots();
+  for (std::size_t i = 0; i < slot_count_; ++i) {
+    Slot& s = table[i];
     if (s.at == 0) continue;
-    const std::size_t start = s.at - 1;
-    const std::size_t len = static_cast<unsigned char>(old[start]) | static_cast<std::size_t>(static_cast<unsigned char>(old[start + 1])) << 8;
-    s.at = static_cast<std::uint32_t>(names_.size() + 1);
-    names_.append(old, start, len + 2);
+    const char* record = names() + (s.at - 1);
+    s.at = static_cast<std::uint32_t>(live.size() + 1);
+    live.append(record, 2 + record_length(record));
   }
+  if (!live.empty()) std::memcpy(names(), live.data(), live.size());
+  names_size_ = live.size();
   stale_bytes_ = 0;
 }
 
 void TalkgroupNames::set(std::uint32_t id, std::string_view name) {
   name = utf8_prefix(name, max_chars_);
   if (name.size() > 0xFFFF) name = utf8_prefix(name.substr(0, 0xFFFF), max_chars_);  // never with sane bounds
-  if (!slots_.empty()) {
-    Slot& s = slots_[index_of(id)];
+  if (slot_count_ != 0) {
+    Slot& s = slots()[index_of(id)];
     if (s.at != 0) {
       const std::string_view old = name_at(s.at);
       if (old == name) return;
+      const std::size_t start = s.at - 1;
       if (name.size() <= old.size()) {  // written over in place
-        const std::size_t start = s.at - 1;
         stale_bytes_ += old.size() - name.size();
-        names_[start] = static_cast<char>(name.size() & 0xFF);
-        names_[start + 1] = static_cast<char>(name.size() >> 8);
-        names_.replace(start + 2, name.size(), name);
+        char* record = names() + start;
+        record[0] = static_cast<char>(name.size() & 0xFF);
+        record[1] = static_cast<char>(name.size() >> 8);
+        if (!name.empty()) std::memmove(record + 2, name.data(), name.size());
         return;
       }
-      stale_bytes_ += old.size() + 2;
+      // A longer name goes to the end; the old record becomes stale (a compaction first keeps
+      // it, as the slot still refers to it).
+      const std::size_t old_record = 2 + old.size();
+      if (!fits(name)) compact();
+      if (!fits(name)) return;  // never: the names kept always fit after a compaction
       s.at = append_name(name);
-      if (stale_bytes_ > 65536 && stale_bytes_ * 2 > names_.size()) compact();
+      stale_bytes_ += old_record;
+      if (stale_bytes_ > 65536 && stale_bytes_ * 2 > names_size_) compact();
       return;
     }
   }
   if (size_ >= max_ids_) return;
-  if ((size_ + 1) * 4 > slots_.size() * 3) grow();
-  Slot& s = slots_[index_of(id)];
+  if (slot_count_ == 0) allocate();
+  if (!fits(name)) compact();
+  if (!fits(name)) return;  // never, as above
+  Slot& s = slots()[index_of(id)];
   s.id = id;
   s.at = append_name(name);
   ++size_;
 }
 
 std::optional<std::string_view> TalkgroupNames::find(std::uint32_t id) const {
-  if (slots_.empty()) return std::nullopt;
-  const Slot& s = slots_[index_of(id)];
+  if (slot_count_ == 0) return std::nullopt;
+  const Slot& s = slots()[index_of(id)];
   if (s.at == 0) return std::nullopt;
   return name_at(s.at);
 }

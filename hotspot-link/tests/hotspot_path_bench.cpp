@@ -6,9 +6,10 @@
 //   BM_BurstWarm        a new engine in a process that has run bursts before
 //   BM_BurstReconnect   the same burst again to the engine that already took it
 //   BM_BurstFreshProcess  the first burst of a new process (this program started again with
-//                         --first-burst); the counters give its page faults, and the same burst
-//                         in a new process whose heap was touched beforehand, so the difference
-//                         is the cost of touching new memory for the first time.
+//                         --first-burst); the counters give its CPU time (both threads) and
+//                         page faults, and the same burst in a new process whose heap was touched
+//                         beforehand, so the difference is the cost of touching new memory for
+//                         the first time.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <malloc.h>
@@ -119,10 +120,11 @@ void BM_BurstReconnect(benchmark::State& state) {
 }
 BENCHMARK(BM_BurstReconnect)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The child's report: the burst's time in microseconds and its minor page faults.
+// The child's report: the burst's time and CPU time in microseconds and its minor page faults.
 struct FirstBurst {
   double us = 0;
   long faults = 0;
+  double cpu_us = 0;
 };
 
 FirstBurst first_burst_in_new_process(bool pretouch) {
@@ -139,12 +141,13 @@ FirstBurst first_burst_in_new_process(bool pretouch) {
   read_outputs_to_end(*p.value(), out, err);
   p.value()->wait();
   FirstBurst r;
-  if (std::sscanf(out.c_str(), "%lf %ld", &r.us, &r.faults) != 2) std::abort();
+  if (std::sscanf(out.c_str(), "%lf %ld %lf", &r.us, &r.faults, &r.cpu_us) != 3) std::abort();
   return r;
 }
 
 void BM_BurstFreshProcess(benchmark::State& state) {
   double faults = 0;
+  double cpu_us = 0;
   double pretouched_us = 0;
   double pretouched_faults = 0;
   for (auto _ : state) {
@@ -152,20 +155,27 @@ void BM_BurstFreshProcess(benchmark::State& state) {
     state.SetIterationTime(cold.us / 1e6);
     const FirstBurst touched = first_burst_in_new_process(true);
     faults += static_cast<double>(cold.faults);
+    cpu_us += cold.cpu_us;
     pretouched_us += touched.us;
     pretouched_faults += static_cast<double>(touched.faults);
   }
   const double n = static_cast<double>(state.iterations());
   state.counters["page_faults"] = faults / n;
+  state.counters["cpu_ms"] = cpu_us / n / 1000.0;
   state.counters["pretouched_ms"] = pretouched_us / n / 1000.0;
   state.counters["pretouched_faults"] = pretouched_faults / n;
 }
 BENCHMARK(BM_BurstFreshProcess)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
 
-long minor_faults() {
+rusage self_usage() {
   rusage u{};
   ::getrusage(RUSAGE_SELF, &u);
-  return u.ru_minflt;
+  return u;
+}
+
+double cpu_us(const rusage& u) {
+  return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e6 +
+         static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec);
 }
 
 // The child: one burst, timed from the first byte written to the last view published.
@@ -182,12 +192,13 @@ int first_burst_child(bool pretouch) {
     std::free(block);
   }
   const HotspotEngineRef engine = new_engine();
-  const long faults_before = minor_faults();
+  const rusage before = self_usage();
   const auto t0 = std::chrono::steady_clock::now();
   run_burst(bytes, engine);
   const auto t1 = std::chrono::steady_clock::now();
-  const long faults = minor_faults() - faults_before;
-  std::printf("%.1f %ld\n", std::chrono::duration<double, std::micro>(t1 - t0).count(), faults);
+  const rusage after = self_usage();
+  std::printf("%.1f %ld %.1f\n", std::chrono::duration<double, std::micro>(t1 - t0).count(),
+              after.ru_minflt - before.ru_minflt, cpu_us(after) - cpu_us(before));
   return 0;
 }
 

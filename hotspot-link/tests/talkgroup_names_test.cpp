@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 
 namespace harnwick {
@@ -26,6 +27,36 @@ TEST(TalkgroupNames, RenamesGrowsAndStaysBounded) {
   names.set(7919, "");
   EXPECT_EQ(names.find(7919), "");
   EXPECT_EQ(names.size(), 3000u);
+}
+
+// Renames that lengthen and shorten names over and over fill the block with stale records: the
+// names kept move together again and every one stays right.
+TEST(TalkgroupNames, KeepsEveryNameThroughLongAndShortRenames) {
+  TalkgroupNames names(5, 300);
+  std::map<std::uint32_t, std::string> expected;
+  for (int round = 0; round < 4000; ++round) {
+    const auto id = static_cast<std::uint32_t>(round % 5) * 1000003u;
+    // Lengths from 1 to 300 in a scattered order, in a character of its own per round.
+    const std::size_t length = 1 + static_cast<std::size_t>((round * 37) % 300);
+    std::string name(length, static_cast<char>('a' + round % 26));
+    names.set(id, name);
+    expected[id] = name;
+    for (const auto& [known, text] : expected) ASSERT_EQ(names.find(known), text) << "round " << round << ", id " << known;
+  }
+  EXPECT_EQ(names.size(), 5u);
+}
+
+// The engine's bounds with names of the longest kind (64 four-byte characters), each written
+// over a short one: every one fits.
+TEST(TalkgroupNames, HoldsTheBoundInTheLongestNames) {
+  TalkgroupNames names(40000, 64);
+  std::string wide;
+  for (int i = 0; i < 64; ++i) wide += "\xF0\x9F\x93\xBB";  // U+1F4FB
+  for (std::uint32_t id = 1; id <= 40001; ++id) names.set(id, std::to_string(id));
+  for (std::uint32_t id = 1; id <= 40001; ++id) names.set(id, wide + "cut");
+  EXPECT_EQ(names.size(), 40000u);
+  EXPECT_EQ(names.find(40001), std::nullopt);
+  for (std::uint32_t id = 1; id <= 40000; ++id) ASSERT_EQ(names.find(id), wide) << id;
 }
 
 }  // namespace

@@ -92,9 +92,11 @@ Result<std::string> find_program(std::string_view program, std::string_view path
   while (start <= path_list.size()) {
     auto colon = path_list.find(':', start);
     if (colon == std::string_view::npos) colon = path_list.size();
-    std::string dir(path_list.substr(start, colon - start));
+    std::string_view dir = path_list.substr(start, colon - start);
     if (dir.empty()) dir = ".";
-    std::string candidate = dir + "/" + std::string(program);
+    std::string candidate;
+    candidate.reserve(dir.size() + 1 + program.size());
+    candidate.append(dir).append(1, '/').append(program);
     struct stat st {};
     if (::stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
       if (::access(candidate.c_str(), X_OK) == 0) return candidate;
@@ -320,32 +322,32 @@ bool Process::terminated() const {
 // ---------------------------------------------------------------------------------------------
 
 bool LineReader::take_line(std::string& line) {
-  // Lines are taken from pos_ on; the bytes before it are dropped only when more are read, so a
-  // burst of short lines costs no shifting of the buffer per line.
-  const auto nl = buf_.find('\n', pos_);
-  if (nl == std::string::npos) {
-    if (buf_.size() - pos_ > kMaxLine) {
+  static_assert(kBufferSize >= kMaxLine, "an over-long line is seen in a full buffer");
+  // Lines are taken from begin_ on; the bytes before it are dropped only when more are read, so
+  // a burst of short lines costs no shifting of the buffer per line.
+  const char* data = buf_.get();
+  const void* nl = end_ > scanned_ ? std::memchr(data + scanned_, '\n', end_ - scanned_) : nullptr;
+  if (nl == nullptr) {
+    scanned_ = end_;
+    if (end_ - begin_ == kBufferSize) {  // a full buffer without a line feed: an over-long line
       if (!overlong_) {
         overlong_ = true;
-        held_ = buf_.substr(pos_, kMaxLine);
+        held_.assign(data + begin_, kMaxLine);
       }
-      buf_.clear();
-      pos_ = 0;
+      reset_buffer();
     }
     return false;
   }
+  const std::size_t at = static_cast<std::size_t>(static_cast<const char*>(nl) - data);
   if (overlong_) {
     line = std::move(held_);
     held_.clear();
     overlong_ = false;
   } else {
-    line.assign(buf_, pos_, std::min(nl - pos_, kMaxLine));
+    line.assign(data + begin_, std::min(at - begin_, kMaxLine));
   }
-  pos_ = nl + 1;
-  if (pos_ == buf_.size()) {
-    buf_.clear();
-    pos_ = 0;
-  }
+  begin_ = scanned_ = at + 1;
+  if (begin_ == end_) reset_buffer();
   if (!line.empty() && line.back() == '\r') line.pop_back();
   return true;
 }
@@ -392,12 +394,14 @@ LineReader::Status LineReader::read_line(std::string& line, int timeout_ms) {
   for (;;) {
     if (take_line(line)) return Status::line;
     if (eof_) {
-      if (overlong_ || pos_ < buf_.size()) {
-        line = overlong_ ? std::move(held_) : buf_.substr(pos_);
-        if (line.size() > kMaxLine) line.resize(kMaxLine);
+      if (overlong_ || begin_ < end_) {
+        if (overlong_) {
+          line = std::move(held_);
+        } else {
+          line.assign(buf_.get() + begin_, std::min(end_ - begin_, kMaxLine));
+        }
         held_.clear();
-        buf_.clear();
-        pos_ = 0;
+        reset_buffer();
         overlong_ = false;
         // A last line without a line feed comes back unchanged (a carriage return stays).
         return Status::line;
@@ -425,14 +429,16 @@ LineReader::Status LineReader::read_line(std::string& line, int timeout_ms) {
       return Status::error;
     }
     if (r == 0) return Status::timeout;
-    if (pos_ > 0) {
-      buf_.erase(0, pos_);
-      pos_ = 0;
+    if (!buf_) buf_ = std::make_unique_for_overwrite<char[]>(kBufferSize);
+    if (begin_ > 0) {  // the start of a line still open moves to the front
+      std::memmove(buf_.get(), buf_.get() + begin_, end_ - begin_);
+      end_ -= begin_;
+      scanned_ -= begin_;
+      begin_ = 0;
     }
-    char chunk[kChunk];
-    ssize_t n = ::read(fd_, chunk, sizeof chunk);
+    const ssize_t n = ::read(fd_, buf_.get() + end_, kBufferSize - end_);
     if (n > 0) {
-      buf_.append(chunk, static_cast<std::size_t>(n));
+      end_ += static_cast<std::size_t>(n);
     } else if (n == 0) {
       eof_ = true;
     } else if (errno != EINTR && errno != EAGAIN) {

@@ -6,11 +6,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -245,6 +248,76 @@ TEST_F(ProcessTest, LineReaderTimesOutThenDelivers) {
   EXPECT_EQ(reader.read_line(line, 10000), LineReader::Status::end);
   writer.join();
   ::close(fds[0]);
+}
+
+// What a LineReader hands back for `bytes`: each line up to "\n" cut to kMaxLine bytes and then
+// stripped of one "\r", and a last line without "\n" unchanged (cut to kMaxLine).
+std::vector<std::string> expected_lines(std::string_view bytes) {
+  std::vector<std::string> lines;
+  while (!bytes.empty()) {
+    const std::size_t nl = bytes.find('\n');
+    if (nl == std::string_view::npos) {
+      lines.emplace_back(bytes.substr(0, LineReader::kMaxLine));
+      break;
+    }
+    std::string line(bytes.substr(0, std::min(nl, LineReader::kMaxLine)));
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(std::move(line));
+    bytes.remove_prefix(nl + 1);
+  }
+  return lines;
+}
+
+// Writes `bytes` into a pipe `chunk` bytes at a time and takes every line the reader can give
+// after each write (so its reads end where the writes did), then closes the pipe and reads on to
+// the end.
+std::vector<std::string> lines_through_pipe(const std::string& bytes, std::size_t chunk) {
+  int fds[2];
+  EXPECT_EQ(::pipe2(fds, O_CLOEXEC), 0);
+  EXPECT_GE(::fcntl(fds[1], F_SETPIPE_SZ, 1 << 18), static_cast<int>(chunk));
+  LineReader reader(fds[0]);
+  std::vector<std::string> lines;
+  std::string line;
+  for (std::size_t at = 0; at < bytes.size(); at += chunk) {
+    const std::size_t n = std::min(chunk, bytes.size() - at);
+    EXPECT_EQ(::write(fds[1], bytes.data() + at, n), static_cast<ssize_t>(n));
+    LineReader::Status st;
+    while ((st = reader.read_line(line, 0)) == LineReader::Status::line) lines.push_back(line);
+    EXPECT_EQ(st, LineReader::Status::timeout);
+  }
+  ::close(fds[1]);
+  LineReader::Status st;
+  while ((st = reader.read_line(line, 10000)) == LineReader::Status::line) lines.push_back(line);
+  EXPECT_EQ(st, LineReader::Status::end);
+  ::close(fds[0]);
+  return lines;
+}
+
+TEST_F(ProcessTest, LineReaderGivesTheSameLinesHoweverTheBytesArrive) {
+  const std::size_t max = LineReader::kMaxLine;
+  std::string many;  // many short lines: reads end inside lines and between "\r" and "\n"
+  for (int i = 0; i < 12000; ++i) many += "line " + std::to_string(i) + (i % 3 == 0 ? "\n" : "\r\n");
+  const struct {
+    const char* name;
+    std::string bytes;
+  } cases[] = {
+      {"short lines, an empty one, a last one with a carriage return",
+       "a\nbc\r\n\r\n\nd\r\r\nlast\r"},
+      {"many short lines", many + "end"},
+      {"a line of exactly the longest length", std::string(max, 'x') + "\nnext\n"},
+      {"one byte longer, the last byte a carriage return", std::string(max, 'x') + "\r\nnext\n"},
+      {"a carriage return as the last kept byte", std::string(max - 1, 'x') + "\r\n"},
+      {"over-long lines, the rest dropped", std::string(max + 1, 'y') + "\n" + std::string(3 * max + 5, 'z') +
+                                                "\r\nafter\n" + std::string(max + 2, 'w') + "\n"},
+      {"an over-long last line without a line feed", "first\n" + std::string(max + 10, 'v')},
+      {"a last line without a line feed after a full buffer", std::string(max - 6, 'u') + "\nabcdefgh"},
+  };
+  for (const auto& c : cases) {
+    for (const std::size_t chunk : {std::size_t{1}, std::size_t{4093}, max, std::size_t{200000}}) {
+      if (chunk == 1 && c.bytes.size() > 1000) continue;  // a byte at a time only for the short case
+      EXPECT_EQ(lines_through_pipe(c.bytes, chunk), expected_lines(c.bytes)) << c.name << ", " << chunk << "-byte writes";
+    }
+  }
 }
 
 }  // namespace

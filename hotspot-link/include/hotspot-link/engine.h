@@ -57,7 +57,8 @@ class HotspotEngine {
   // Applies one line of the agent's stream (its line end may still be on it) received at `now`.
   // Returns true when the hotspot's view should be published now.
   bool handle_line(std::string_view line, MonoInstant now);
-  // As above, reading the clock `now` only for a line that needs the time (a talkgroup row or a
+  // As above for a line a LineSource handed over, which is valid UTF-8 already (not checked
+  // again), reading the clock `now` only for a line that needs the time (a talkgroup row or a
   // configuration line does not): a burst of rows costs no clock read per row.
   bool handle_line(std::string_view line, MonoInstant (*now)());
 
@@ -126,7 +127,7 @@ class HotspotEngine {
     MonoInstant (*clock)() = nullptr;
     MonoInstant get() const { return clock ? clock() : at; }
   };
-  bool apply_line(std::string_view line, const LineTime& now);
+  bool apply_line(std::string_view line, const LineTime& now);  // `line` is valid UTF-8
   bool handle_protocol_line(std::string_view line, bool came_online, const LineTime& now);
   bool handle_log_line(std::string_view line, bool came_online, const LineTime& now);
   void start_file(std::string_view path);

@@ -59,7 +59,8 @@ std::unique_ptr<HotspotRunner> spawn_hotspot_workers(const std::vector<HotspotCo
 // Builds the hotspot's view under its lock and hands it, unlocked, to the callback.
 void publish_hotspot(const HotspotEngineRef& engine, const HotspotUpdateCallback& publish);
 
-// The `emit` of a hotspot worker: applies the line under the lock; publishes when the engine asks.
+// The `emit` of a hotspot worker: applies the line (valid UTF-8, as a LineSource hands it over)
+// under the lock; publishes when the engine asks.
 void on_hotspot_line(const HotspotEngineRef& engine, const HotspotUpdateCallback& publish, std::string_view line);
 
 // One hotspot worker thread's body (run_worker with the hotspot's state changes): connecting,

@@ -73,7 +73,8 @@ class Source {
   virtual Killer killer() = 0;
 };
 
-// A hotspot source hands over the Pi's lines, each without its line end.
+// A hotspot source hands over the Pi's lines, each without its line end and as valid UTF-8
+// (bytes that are not are decoded lossily first).
 using LineSource = Source<std::string>;
 
 }  // namespace harnwick

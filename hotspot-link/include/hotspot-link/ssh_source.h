@@ -44,7 +44,7 @@ void put_child(ChildSlot& slot, std::shared_ptr<Process> process, const StopFlag
 // One line of a child's output, the end of the output, or a read error.
 enum class ChildRead { line, end, error };
 
-// Reads the next line through `reader` (8192-byte reads): one line feed and then one carriage
+// Reads the next line through `reader`: one line feed and then one carriage
 // return before it are removed; a last line without a line feed comes back unchanged. Bytes that
 // are not valid UTF-8 are decoded lossily (U+FFFD), never treated as a failure.
 ChildRead read_child_line(LineReader& reader, std::string& line);

@@ -106,6 +106,7 @@ void read_outputs_to_end(Process& process, std::string& out, std::string& err);
 // Splits what arrives on a descriptor into lines. A line ends at "\n"; one "\r" before it is
 // dropped. The bytes are handed back as they came (no UTF-8 check): decode them as the caller
 // needs. A last line without "\n" is delivered unchanged when the stream ends.
+// Not thread-safe: one thread reads through it.
 class LineReader {
  public:
   enum class Status { line, timeout, end, error };
@@ -120,16 +121,20 @@ class LineReader {
 
   // Longest line kept; the rest of a longer line is dropped (the line is still delivered).
   static constexpr std::size_t kMaxLine = 64 * 1024;
-  // Bytes asked of the descriptor per read.
-  static constexpr std::size_t kChunk = 8192;
+  // The reader's buffer (made at its first read): each read from the descriptor goes straight
+  // into the room left in it, so a burst of short lines takes few reads.
+  static constexpr std::size_t kBufferSize = kMaxLine;
 
  private:
   bool take_line(std::string& line);
+  void reset_buffer() { begin_ = end_ = scanned_ = 0; }
 
   int fd_;
-  std::string buf_;
-  std::size_t pos_ = 0;  // where the unread bytes of buf_ start
-  std::string held_;  // the kept start of an over-long line
+  std::unique_ptr<char[]> buf_;
+  std::size_t begin_ = 0;    // the unread bytes are buf_[begin_, end_)
+  std::size_t end_ = 0;
+  std::size_t scanned_ = 0;  // buf_[begin_, scanned_) holds no line feed
+  std::string held_;         // the kept start of an over-long line
   bool eof_ = false;
   bool overlong_ = false;
   std::string error_;

@@ -93,6 +93,10 @@ class WindowEndToEnd : public ::testing::Test {
     if (!g_display->skip.empty()) GTEST_SKIP() << g_display->skip;
     dpy_ = XOpenDisplay(g_display->name.c_str());
     ASSERT_NE(dpy_, nullptr);
+    // A window can go between listing it and asking for its name (the program makes and destroys
+    // a window of its own while it starts): the call then fails and the loop goes on, instead of
+    // Xlib's default handler ending the test.
+    XSetErrorHandler([](::Display*, XErrorEvent*) { return 0; });
   }
   void TearDown() override {
     if (dpy_) XCloseDisplay(dpy_);
