@@ -8,8 +8,10 @@ import { render } from "preact";
 import { DashboardApp } from "./app/DashboardApp";
 import { applyEffects } from "./frame/effects";
 import { watchPageVisibility } from "./frame/motion";
+import { startSteppedMotion } from "./frame/steppedMotion";
 
 applyEffects();
 watchPageVisibility();
+startSteppedMotion();
 
 render(<DashboardApp />, document.getElementById("root")!);

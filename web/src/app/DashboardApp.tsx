@@ -1,11 +1,13 @@
-// The page's root: keeps the whole state, folds the five events into it, draws again four
-// times a second, and wires every button of the frame, the tiles and the dialogs.
+// The page's root: keeps the whole state, folds the five events into it, looks four times a
+// second for something new to draw, and wires every button of the frame, the tiles and the
+// dialogs.
 //
 // Events are merged into the held state the moment they arrive, but drawing them is spread:
 // a full state and a "hotspot-update" (an on-air call must show at once) draw at once, the
 // other four events at the next quarter-second drawing. The frame's parts and the tiles are
 // memoised and their actions stay the same between drawings, so a drawing redoes only the
-// parts whose input changed.
+// parts whose input changed. The hotspot cards' running times (the Pi's clock, a call's time)
+// draw again only when a text shown from them changes, about once a second.
 
 import { memo } from "preact/compat";
 import { useEffect, useMemo, useRef, useState } from "preact/hooks";
@@ -25,13 +27,14 @@ import {
   UdpDialog,
   openLink,
 } from "../dialogs";
+import { pageIsHidden } from "../frame/motion";
 import { Rail } from "../frame/Rail";
 import { StatusBar } from "../frame/StatusBar";
 import { TopBar } from "../frame/TopBar";
 import { WarningStrip } from "../frame/WarningStrip";
 import { applyTheme, loadTheme, type Theme } from "../frame/theme";
 import { checkForUpdates, startUpdateSchedule } from "../frame/update";
-import { HotspotCard } from "../hotspot/HotspotCard";
+import { HotspotCard, cardTimeTexts, sameCardDrawing } from "../hotspot/HotspotCard";
 import { ClockTile } from "../clock/ClockTile";
 import { Ftm400Tile } from "../ftm400/Ftm400Tile";
 import { HealthTile } from "../health/HealthTile";
@@ -72,7 +75,7 @@ const WeatherTileM = memo(WeatherTile);
 const Ftm400TileM = memo(Ftm400Tile);
 const NetworkTileM = memo(NetworkTile);
 const NoHotspotsCardM = memo(NoHotspotsCard);
-const HotspotCardM = memo(HotspotCard);
+const HotspotCardM = memo(HotspotCard, sameCardDrawing);
 
 export const REDRAW_MS = 250;
 
@@ -97,6 +100,8 @@ export function DashboardApp() {
   const [updateInfo, setUpdateInfo] = useState<UpdateInfo | null>(null);
   const [, setRedraw] = useState(0);
   const stamps = useRef<Stamps>(new Map());
+  /** The cards' time texts at the last quarter-second drawing. */
+  const drawnTimes = useRef("");
 
   /** A change of the held state, drawn at once. */
   const setState = (change: (s: StateView | null) => StateView | null) => {
@@ -165,8 +170,21 @@ export function DashboardApp() {
 
     const stopUpdates = startUpdateSchedule(setUpdateInfo);
     const redraw = setInterval(() => {
+      // A hidden page draws nothing; the first drawing after it shows again takes it all.
+      if (pageIsHidden()) return;
       setDrawn(held.current);
-      setRedraw((n) => n + 1);
+      // The cards' times run on: the page draws again when a text shown from them changes.
+      const now = monotonicNow();
+      const texts = (held.current?.hotspots ?? [])
+        .map((view) => {
+          const t = hotspotTimes(view, stamps.current, now);
+          return cardTimeTexts(view, t.extraOnAirMs, t.sinceUpdateMs);
+        })
+        .join("\u0001");
+      if (texts !== drawnTimes.current) {
+        drawnTimes.current = texts;
+        setRedraw((n) => n + 1);
+      }
     }, REDRAW_MS);
     return () => {
       gone = true;
@@ -358,7 +376,7 @@ export function DashboardApp() {
             onAbout={actions.openAbout}
             update={!!updateInfo?.available}
           />
-          <main class="min-w-0 flex-1 overflow-auto p-4">
+          <main class="main-area min-w-0 flex-1 overflow-auto p-4">
             <TileGrid items={tiles} order={tileOrder} onOrder={actions.tileOrder} />
           </main>
         </div>

@@ -2,6 +2,8 @@
 // local time, sunrise and sunset, and the station map. The tile also edits the locator.
 
 import { useEffect, useRef, useState } from "preact/hooks";
+import { pageIsHidden, usePauseOffscreen } from "../frame/motion";
+import { TickingText } from "../shared/TickingText";
 import { TileFrame } from "../tiles/TileFrame";
 import { two } from "../shared/numbers";
 import { gridToPosition, positionOf, saveGrid, useGrid } from "./locator";
@@ -51,7 +53,8 @@ function DayBar({ now, rise, set }: { now: number; rise: number | null; set: num
         class="absolute bg-accent"
         data-testid="now-marker"
         style={{
-          left: `calc(${nowPlace(now)}% - 2px)`,
+          // In tenths of a per cent: the marker moves (and is laid out again) every 86 s, not every second.
+          left: `calc(${Math.round(nowPlace(now) * 10) / 10}% - 2px)`,
           top: "-4px",
           width: "4px",
           height: "14px",
@@ -114,11 +117,14 @@ function LocatorEditor({ grid }: { grid: string }) {
 export function ClockTile() {
   const [now, setNow] = useState(() => Date.now());
   useEffect(() => {
-    const timer = setInterval(() => setNow(Date.now()), 1000);
+    const timer = setInterval(() => pageIsHidden() || setNow(Date.now()), 1000);
     return () => clearInterval(timer);
   }, []);
   const grid = useGrid();
   const pos = positionOf(grid);
+  // The map's ping stops while the map is out of the window.
+  const mapBox = useRef<HTMLDivElement>(null);
+  usePauseOffscreen(mapBox);
 
   const date = new Date(now);
   const rise = sunEventTime(now, pos.lat, pos.lon, true);
@@ -141,7 +147,7 @@ export function ClockTile() {
       <div class="flex flex-1 items-center gap-3 px-3 py-2">
         <div class="min-w-0 flex-1">
           <div class="display dial-text" style={{ fontSize: "34px", lineHeight: 1.1 }} data-testid="utc-time">
-            {utcClock(date)}
+            <TickingText text={utcClock(date)} />
           </div>
           <div class="text-xs uppercase text-mid" style={{ letterSpacing: "0.12em" }} data-testid="utc-date">
             {UTC_DATE.format(date).toUpperCase()}
@@ -151,7 +157,7 @@ export function ClockTile() {
           </div>
           <DayBar now={now} rise={rise} set={set} />
         </div>
-        <div class="shrink-0" style={{ height: "11.8rem", width: "11rem" }}>
+        <div class="shrink-0" style={{ height: "11.8rem", width: "11rem" }} ref={mapBox}>
           <StationMap lat={pos.lat} lon={pos.lon} now={now} />
         </div>
       </div>

@@ -3,7 +3,9 @@
 
 import { useEffect, useRef, useState } from "preact/hooks";
 import { CallsignFlag } from "../flags";
+import { useTickingText } from "../shared/TickingText";
 import { ClockReadout } from "./ClockReadout";
+import { pageIsHidden } from "./motion";
 import { localClockText, utcClockText, zoneShortName } from "./clocks";
 import { THEMES, type Theme } from "./theme";
 import { CENTRE_HIDDEN, CENTRE_NO_CALLSIGN, CENTRE_NO_LOCAL, useTopBarFit } from "./topBarFit";
@@ -24,7 +26,7 @@ export interface TopBarProps {
 export function TopBar(props: TopBarProps) {
   const [now, setNow] = useState(() => new Date());
   useEffect(() => {
-    const timer = setInterval(() => setNow(new Date()), 1000);
+    const timer = setInterval(() => pageIsHidden() || setNow(new Date()), 1000);
     return () => clearInterval(timer);
   }, []);
 
@@ -34,6 +36,11 @@ export function TopBar(props: TopBarProps) {
   const left = useRef<HTMLDivElement>(null);
   const centre = useRef<HTMLDivElement>(null);
   const right = useRef<HTMLDivElement>(null);
+  // The compact clock is the last item of the row: its box keeps one size, so that its ticking
+  // never moves the other items (see shared/TickingText.tsx).
+  const compactUtc = useRef<HTMLDivElement>(null);
+  const compactUtcText = useRef<HTMLSpanElement>(null);
+  useTickingText(compactUtc, compactUtcText, utc, props.theme);
   const fit = useTopBarFit(
     { bar, left, centre, right },
     [props.theme, callsign ?? "", props.updateTo ?? "", String(props.demo)].join("\u0000"),
@@ -137,13 +144,16 @@ export function TopBar(props: TopBarProps) {
         ))}
       </div>
       <div
-        class={"flex shrink-0 items-baseline" + (level < CENTRE_HIDDEN ? " 3xl:hidden" : "")}
+        class={"flex shrink-0 items-baseline justify-end" + (level < CENTRE_HIDDEN ? " 3xl:hidden" : "")}
         title="UTC"
         data-testid="compact-utc"
+        ref={compactUtc}
       >
-        <span class="display dial-text" style={{ fontSize: "13px", fontWeight: 500, letterSpacing: "0.04em" }}>
-          {utc}
-        </span>
+        <span
+          class="display dial-text"
+          style={{ fontSize: "13px", fontWeight: 500, letterSpacing: "0.04em" }}
+          ref={compactUtcText}
+        />
         <span class="ml-1 text-mid" style={{ fontSize: "10px" }}>
           UTC
         </span>

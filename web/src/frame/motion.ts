@@ -29,6 +29,11 @@ export function usePauseOffscreen(ref: RefObject<HTMLElement>): void {
   }, []);
 }
 
+/** True while the page is hidden (a hidden window): nothing it draws can be seen. */
+export function pageIsHidden(doc: Document | undefined = typeof document === "undefined" ? undefined : document): boolean {
+  return doc?.visibilityState === "hidden";
+}
+
 /** Keeps the root element's `data-page-hidden` in step with the page's visibility. */
 export function watchPageVisibility(doc: Document = document): () => void {
   const apply = () => {

@@ -23,7 +23,7 @@ vi.mock("../api", () => ({
 }));
 vi.mock("../bridge", () => ({ insideShell: () => true }));
 
-const { HotspotCard } = await import("./HotspotCard");
+const { HotspotCard, sameCardDrawing } = await import("./HotspotCard");
 const { clearQrzCache } = await import("../qrz");
 
 // The records are the sample DMR hotspot and its calls, changed where these tests need it.
@@ -224,5 +224,32 @@ describe("HotspotCard", () => {
     await act(flush);
     expect(root.textContent).toContain("Ann Other · Leeds");
     expect(lookups).toEqual(["G4DEMO", "G4DEMO"]);
+  });
+});
+
+describe("sameCardDrawing", () => {
+  // On air 4.2 s into the call, the Pi's clock at 10:00:00.
+  const view = hotspot({ state: "onAir", live: [live({ elapsedMs: 4200 })], piTime: "10:00:00" });
+  const props = (over: Partial<Parameters<typeof HotspotCard>[0]> = {}) => ({
+    view,
+    extraOnAirMs: 0,
+    sinceUpdateMs: 0,
+    ...actions,
+    ...over,
+  });
+
+  it.each([
+    ["a quarter second later, the same texts", props({ extraOnAirMs: 250, sinceUpdateMs: 250 }), true],
+    ["the call's time reaches its next second", props({ extraOnAirMs: 800, sinceUpdateMs: 800 }), false],
+    ["another view", props({ view: { ...view } }), false],
+    ["another action", props({ onEdit: vi.fn() }), false],
+  ])("%s: %s", (_name, next, same) => {
+    expect(sameCardDrawing(props(), next)).toBe(same);
+  });
+
+  it("follows the Pi's clock alone when nobody is on air", () => {
+    const idle = props({ view: { ...view, state: "idle", live: [] } });
+    expect(sameCardDrawing(idle, { ...idle, sinceUpdateMs: 999 })).toBe(true);
+    expect(sameCardDrawing(idle, { ...idle, sinceUpdateMs: 1000 })).toBe(false);
   });
 });

@@ -15,6 +15,7 @@ import { formatOnAirTime } from "./onAirTime";
 import { piClockText } from "./piClock";
 import { useRecentCellFit } from "./recentFit";
 import { usePauseOffscreen } from "../frame/motion";
+import { TickingText } from "../shared/TickingText";
 
 export interface HotspotCardProps {
   view: HotspotView;
@@ -38,6 +39,28 @@ const RED = "rgb(var(--red))";
 export function chipTooltip(chip: string, detail: string | null): string {
   if (!detail) return chip;
   return detail.includes(chip) ? detail : `${chip} · ${detail}`;
+}
+
+/** The texts a card draws from its two times: the hotspot's clock and each live call's time. */
+export function cardTimeTexts(view: HotspotView, extraOnAirMs: number, sinceUpdateMs: number): string {
+  const clock = view.piTime ? piClockText(view.piTime, sinceUpdateMs) : "";
+  return [clock, ...view.live.map((call) => formatOnAirTime(call.elapsedMs, extraOnAirMs))].join("\u0000");
+}
+
+const timeTexts = (p: HotspotCardProps) => cardTimeTexts(p.view, p.extraOnAirMs, p.sinceUpdateMs);
+
+/**
+ * Whether a card given `next` draws what it drew with `prev`: the same view and actions, and
+ * times that show the same texts. The page hands the cards new times four times a second; a
+ * card draws again only when one of its texts changes.
+ */
+export function sameCardDrawing(prev: HotspotCardProps, next: HotspotCardProps): boolean {
+  const keys = Object.keys(next) as (keyof HotspotCardProps)[];
+  if (keys.length !== Object.keys(prev).length) return false;
+  for (const k of keys) {
+    if (k !== "extraOnAirMs" && k !== "sinceUpdateMs" && prev[k] !== next[k]) return false;
+  }
+  return timeTexts(prev) === timeTexts(next);
 }
 
 /** Start offsets of the ten equaliser bars, so that no two move in step. */
@@ -105,12 +128,12 @@ function LiveBand({ call, dmr, extraOnAirMs, demo }: { call: LiveCall; dmr: bool
         <QrzLine callsign={call.callsign} demo={demo} />
         <div class="mt-2 flex items-end justify-between gap-4">
           <EqBars still={false} />
-          <div
+          <TickingText
             class="display text-hi"
             style={{ fontSize: "28px", fontWeight: 500, lineHeight: 1, textShadow: "0 0 14px rgb(var(--red) / 0.6)" }}
-          >
-            {formatOnAirTime(call.elapsedMs, extraOnAirMs)}
-          </div>
+            text={formatOnAirTime(call.elapsedMs, extraOnAirMs)}
+            align="right"
+          />
         </div>
       </div>
     </div>
@@ -277,9 +300,11 @@ export function HotspotCard(props: HotspotCardProps) {
         ) : null}
         <span class="flex-1" />
         {showClock ? (
-          <span class="mono shrink-0 text-xs text-mid" title={view.host + " · the hotspot's own clock"}>
-            {piClockText(view.piTime as string, sinceUpdateMs)}
-          </span>
+          <TickingText
+            class="mono shrink-0 text-xs text-mid"
+            title={view.host + " · the hotspot's own clock"}
+            text={piClockText(view.piTime as string, sinceUpdateMs)}
+          />
         ) : null}
         <span class="pill shrink-0" data-tone={pill.tone}>
           {pill.text}

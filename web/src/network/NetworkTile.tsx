@@ -4,6 +4,7 @@
 import { useEffect, useRef, useState } from "preact/hooks";
 import { pageApi } from "../api";
 import { insideShell } from "../bridge";
+import { TickingText } from "../shared/TickingText";
 import { TileFrame } from "../tiles/TileFrame";
 import { ExpandToggle, FootCell, FootRule } from "../shared/TileParts";
 import type { HotspotView, MeshcoreView } from "../types";
@@ -51,7 +52,7 @@ function Row({ row, samples }: { row: PingTarget; samples: PingSample[] }) {
         {row.host}
       </span>
       <span class="mono shrink-0 text-right text-xs" style={{ width: "3.5rem", color: colour(latest) }} data-testid="ping-latest">
-        {latestText(latest)}
+        <TickingText text={latestText(latest)} align="right" />
       </span>
       <span class="flex shrink-0" style={{ gap: "3px" }} data-testid="ping-strip">
         {Array.from({ length: STRIP }, (_, i) => {

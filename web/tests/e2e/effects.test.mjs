@@ -53,8 +53,8 @@ describe("reduced effects", () => {
     assert.doesNotMatch(got.cardShadow, /26px/);
     assert.equal(got.cornerFilter, "none");
     assert.equal(got.globeFilter, "none");
-    // The equaliser still moves, a few steps a cycle.
-    assert.equal(got.eqName, "eq-bounce");
+    // The equaliser still moves, a few steps a cycle, by filling its bars.
+    assert.equal(got.eqName, "eq-fill");
     assert.match(got.eqTiming, /^steps\(/);
   });
 
@@ -67,5 +67,84 @@ describe("reduced effects", () => {
     assert.match(got.globeFilter, /drop-shadow/);
     assert.equal(got.eqName, "eq-bounce");
     assert.doesNotMatch(got.eqTiming, /steps/);
+  });
+});
+
+describe("drawing little", () => {
+  test("with reduced effects every animation is held, and the equaliser moves in whole steps, all bars at once", async () => {
+    const b = await openBrowser();
+    try {
+      await b.page.goto(server.url + "?effects=reduced");
+      await b.page.locator('[data-tile="hs:dmr"] .eqbars > b').first().waitFor();
+      await b.page.evaluate(() => document.querySelector('[data-tile="hs:dmr"] .eqbars').scrollIntoView());
+      const sample = () =>
+        b.page.evaluate(() => {
+          const bars = [...document.querySelectorAll('[data-tile="hs:dmr"] .eqbars:not(.still) > b')];
+          const anims = bars.map((el) => el.getAnimations()[0]);
+          return {
+            states: [...new Set(document.getAnimations().filter((a) => "animationName" in a).map((a) => a.playState))],
+            name: anims[0].animationName,
+            times: [...new Set(anims.map((a) => a.currentTime))],
+            fills: bars.map((el) => getComputedStyle(el).backgroundSize).join(" "),
+          };
+        });
+      const first = await sample();
+      await b.page.waitForTimeout(1000);
+      const later = await sample();
+      assert.deepEqual(first.states, ["paused"]);
+      assert.equal(first.name, "eq-fill", "a background fill: repainted, never laid out again");
+      for (const s of [first, later]) {
+        assert.equal(s.times.length, 1, "every bar at the same time");
+        assert.equal(s.times[0] % 200, 0, "a whole step");
+      }
+      assert.ok(later.times[0] > first.times[0], "the bars moved on");
+      assert.notEqual(later.fills, first.fills);
+    } finally {
+      await b.close();
+    }
+  });
+
+  test("a clock's tick changes its text inside a box of fixed size and moves nothing around it", async () => {
+    const b = await openBrowser({ width: 1180, height: 780 });
+    try {
+      await b.page.clock.install({ time: new Date("2026-06-01T08:08:08Z") });
+      await b.page.clock.pauseAt(new Date("2026-06-01T08:08:08.100Z"));
+      await b.page.goto(server.url);
+      await b.page.clock.runFor(100);
+      await b.page.getByTestId("compact-utc").waitFor();
+      await b.page.evaluate(() => document.fonts.ready);
+      await b.page.clock.runFor(1000);
+      const seen = [];
+      for (let i = 0; i < 13; i++) {
+        await b.page.clock.runFor(1000);
+        seen.push(
+          await b.page.evaluate(() => {
+            const box = document.querySelector('[data-testid="compact-utc"]');
+            const text = box.querySelector("span");
+            const chips = [...document.querySelectorAll('[aria-label="Theme"] button, .topbar-items > .btn, .topbar-items > .chip')];
+            const pi = document.querySelector('[data-tile="hs:dmr"] header .ticking');
+            return {
+              text: text.textContent,
+              box: box.getBoundingClientRect().width,
+              contain: getComputedStyle(box).contain,
+              others: chips.map((c) => Math.round(c.getBoundingClientRect().left * 100) / 100).join(","),
+              piContain: getComputedStyle(pi).contain,
+            };
+          }),
+        );
+      }
+      // Thirteen seconds in a row, through narrow figures (1) and wide ones.
+      const seconds = seen.map((s) => Number(/^08:08:(\d\d)$/.exec(s.text)?.[1]));
+      assert.deepEqual(seconds, Array.from({ length: 13 }, (_, i) => seconds[0] + i));
+      assert.equal(new Set(seen.map((s) => s.box)).size, 1, "the clock's box keeps its width");
+      assert.equal(new Set(seen.map((s) => s.others)).size, 1, "the bar's other items stay where they are");
+      for (const s of seen) {
+        assert.match(s.contain, /size/);
+        assert.match(s.contain, /layout/);
+        assert.match(s.piContain, /size/);
+      }
+    } finally {
+      await b.close();
+    }
   });
 });
