@@ -125,6 +125,14 @@ describe("drawing little", () => {
         const rings = glow.exec(got.shadow);
         assert.ok(rings, `${query}: ${got.shadow}`);
         assert.equal(rings.slice(1, 4).join(", "), got.amber, query);
+        if (query === "?effects=reduced") {
+          // Nothing else moves in the window at the main area's top, so the stepper slept until
+          // the lamp came: its start woke it, and the lamp steps on.
+          const shown = () => lamp.evaluate((el) => el.getAnimations()[0].currentTime);
+          const first = await shown();
+          await b.page.clock.runFor(1000);
+          assert.ok((await shown()) > first, "the reduced look's lamp blinks");
+        }
       } finally {
         await b.close();
       }
