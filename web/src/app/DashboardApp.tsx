@@ -34,7 +34,7 @@ import { TopBar } from "../frame/TopBar";
 import { WarningStrip } from "../frame/WarningStrip";
 import { applyTheme, loadTheme, type Theme } from "../frame/theme";
 import { checkForUpdates, startUpdateSchedule } from "../frame/update";
-import { HotspotCard, cardTimeTexts, sameCardDrawing } from "../hotspot/HotspotCard";
+import { HotspotCard, cardTimeTexts, offScreenCardIds, sameCardDrawing } from "../hotspot/HotspotCard";
 import { ClockTile } from "../clock/ClockTile";
 import { Ftm400Tile } from "../ftm400/Ftm400Tile";
 import { HealthTile } from "../health/HealthTile";
@@ -173,9 +173,12 @@ export function DashboardApp() {
       // A hidden page draws nothing; the first drawing after it shows again takes it all.
       if (pageIsHidden()) return;
       setDrawn(held.current);
-      // The cards' times run on: the page draws again when a text shown from them changes.
+      // The cards' times run on: the page draws again when a text shown from them changes, in
+      // a card inside the window (one coming back into it has its times drawn at this look).
       const now = monotonicNow();
+      const away = offScreenCardIds();
       const texts = (held.current?.hotspots ?? [])
+        .filter((view) => !away.has(view.id))
         .map((view) => {
           const t = hotspotTimes(view, stamps.current, now);
           return cardTimeTexts(view, t.extraOnAirMs, t.sinceUpdateMs);

@@ -1,8 +1,8 @@
 // The ham clock: UTC time and date, day of the year, the UTC day with the station's daylight,
 // local time, sunrise and sunset, and the station map. The tile also edits the locator.
 
-import { useEffect, useRef, useState } from "preact/hooks";
-import { pageIsHidden, usePauseOffscreen } from "../frame/motion";
+import { useEffect, useLayoutEffect, useRef, useState } from "preact/hooks";
+import { pageIsHidden, useOnScreen, usePauseOffscreen } from "../frame/motion";
 import { TickingText } from "../shared/TickingText";
 import { TileFrame } from "../tiles/TileFrame";
 import { two } from "../shared/numbers";
@@ -116,10 +116,16 @@ function LocatorEditor({ grid }: { grid: string }) {
 
 export function ClockTile() {
   const [now, setNow] = useState(() => Date.now());
-  useEffect(() => {
+  // The clock ticks only while the tile is in the window; back in it, it shows the time before
+  // the engine paints (a layout effect).
+  const tile = useRef<HTMLElement>(null);
+  const onScreen = useOnScreen(tile);
+  useLayoutEffect(() => {
+    if (!onScreen) return;
+    setNow(Date.now());
     const timer = setInterval(() => pageIsHidden() || setNow(Date.now()), 1000);
     return () => clearInterval(timer);
-  }, []);
+  }, [onScreen]);
   const grid = useGrid();
   const pos = positionOf(grid);
   // The map's ping stops while the map is out of the window.
@@ -133,6 +139,7 @@ export function ClockTile() {
 
   return (
     <TileFrame
+      sectionRef={tile}
       title="Ham clock"
       minHeight={TALL_TILE}
       chips={<span class="chip">UTC</span>}

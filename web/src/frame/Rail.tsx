@@ -42,16 +42,9 @@ export function Rail(props: RailProps) {
         About
         {props.update && (
           <span
-            class="lamp absolute"
+            class="lamp lamp-amber absolute"
             data-testid="update-lamp"
-            style={{
-              width: "0.5rem",
-              height: "0.5rem",
-              right: "0.5rem",
-              top: "0.375rem",
-              background: "rgb(var(--amber))",
-              boxShadow: "0 0 10px rgb(var(--amber) / 0.6), 0 0 22px rgb(var(--amber) / 0.6)",
-            }}
+            style={{ width: "0.5rem", height: "0.5rem", right: "0.5rem", top: "0.375rem" }}
           />
         )}
       </button>

@@ -3,7 +3,7 @@
 // ("off") while it is outside the window, and the root element carries
 // `data-page-hidden="true"` while the page is hidden; the stylesheet pauses both.
 
-import { useEffect } from "preact/hooks";
+import { useEffect, useState } from "preact/hooks";
 import type { RefObject } from "preact";
 
 let observer: IntersectionObserver | null = null;
@@ -42,4 +42,51 @@ export function watchPageVisibility(doc: Document = document): () => void {
   apply();
   doc.addEventListener("visibilitychange", apply);
   return () => doc.removeEventListener("visibilitychange", apply);
+}
+
+// Parts that redraw on timers or events (clocks, pings) skip that work while they are outside
+// the window, and draw their latest state at once when they come back.
+const viewWatchers = new Map<Element, (onScreen: boolean) => void>();
+let viewObserver: IntersectionObserver | null = null;
+
+function sharedViewObserver(): IntersectionObserver | null {
+  if (viewObserver === null && typeof IntersectionObserver !== "undefined") {
+    viewObserver = new IntersectionObserver((entries) => {
+      for (const e of entries) viewWatchers.get(e.target)?.(e.isIntersecting);
+    });
+  }
+  return viewObserver;
+}
+
+/** Calls `report` with whether the element is inside the window, now and at each change; returns the stop. */
+function watchOnScreen(el: Element, report: (onScreen: boolean) => void): (() => void) | null {
+  const obs = sharedViewObserver();
+  if (!obs) return null;
+  viewWatchers.set(el, report);
+  obs.observe(el);
+  return () => {
+    obs.unobserve(el);
+    viewWatchers.delete(el);
+  };
+}
+
+/**
+ * Whether the element is inside the window: true until the engine first says otherwise (and
+ * always where the engine cannot tell); a change draws the caller again.
+ */
+export function useOnScreen(ref: RefObject<HTMLElement>): boolean {
+  const [onScreen, setOnScreen] = useState(true);
+  useEffect(() => {
+    const el = ref.current;
+    return (el && watchOnScreen(el, setOnScreen)) || undefined;
+  }, []);
+  return onScreen;
+}
+
+/** Keeps the element's `data-on-screen` ("true"/"false") in step with whether it is inside the window. */
+export function useMarkOnScreen(ref: RefObject<HTMLElement>): void {
+  useEffect(() => {
+    const el = ref.current;
+    return (el && watchOnScreen(el, (on) => (el.dataset.onScreen = String(on)))) || undefined;
+  }, []);
 }

@@ -93,7 +93,7 @@ describe("advanceAnimations", () => {
     expect(advanceAnimations(doc, 1390).moved).toBe(0);
   });
 
-  it("leaves still parts, transitions and a hidden page alone, and then sleeps the longest", () => {
+  it("leaves still parts, transitions and a hidden page alone, and then has no next look", () => {
     const el = page('<div data-motion="off"><b id="off"></b></div><i id="t"></i><u id="on"></u>');
     const off = animation(el("off"), 0);
     const transition = animation(el("t"), 0, "transition");
@@ -102,7 +102,7 @@ describe("advanceAnimations", () => {
     const doc = { documentElement: document.documentElement, getAnimations: () => [off, transition, on, detached] };
 
     document.documentElement.dataset.pageHidden = "true";
-    expect(advanceAnimations(doc, 3 * STEP_MS)).toEqual({ moved: 0, next: 3 * STEP_MS + IDLE_MS });
+    expect(advanceAnimations(doc, 3 * STEP_MS)).toEqual({ moved: 0, next: null });
     expect(on.currentTime).toBe(0);
 
     document.documentElement.dataset.pageHidden = "false";
@@ -110,7 +110,7 @@ describe("advanceAnimations", () => {
     expect([off.currentTime, transition.currentTime, on.currentTime, detached.currentTime]).toEqual([0, 0, 3 * STEP_MS, 0]);
 
     const still = { documentElement: document.documentElement, getAnimations: () => [off, transition, detached] };
-    expect(advanceAnimations(still, 500)).toEqual({ moved: 0, next: 500 + IDLE_MS });
+    expect(advanceAnimations(still, 500)).toEqual({ moved: 0, next: null });
   });
 });
 
@@ -140,6 +140,47 @@ describe("startSteppedMotion", () => {
       vi.advanceTimersByTime(5 * IDLE_MS);
       expect(a.currentTime).toBe(7 * STEP_MS);
     } finally {
+      delete (document as unknown as { getAnimations?: unknown }).getAnimations;
+    }
+  });
+
+  it("sleeps while no stepped animation can be seen, and wakes when one comes into view or starts", async () => {
+    vi.useFakeTimers();
+    const el = page('<div id="box" data-motion="off"><b id="b"></b></div><i id="lamp"></i>');
+    const bar = animation(el("b"), 0);
+    const animations: SteppedAnimation[] = [bar];
+    const getAnimations = vi.fn(() => animations);
+    Object.defineProperty(document, "getAnimations", { value: getAnimations, configurable: true });
+    let now = 0;
+    document.documentElement.dataset.effects = "reduced";
+    const stop = startSteppedMotion(document, () => now);
+    try {
+      vi.advanceTimersByTime(10 * IDLE_MS);
+      expect(getAnimations).toHaveBeenCalledTimes(1);
+
+      // The box comes into the window: its bar moves at once and then steps on.
+      now = 5 * STEP_MS + 1;
+      el("box").dataset.motion = "on";
+      await vi.advanceTimersByTimeAsync(0);
+      expect(bar.currentTime).toBe(5 * STEP_MS);
+      now = 6 * STEP_MS + 1;
+      await vi.advanceTimersByTimeAsync(STEP_MS);
+      expect(bar.currentTime).toBe(6 * STEP_MS);
+
+      // Out of the window again: asleep, until a new animation starts outside any box.
+      el("box").dataset.motion = "off";
+      await vi.advanceTimersByTimeAsync(IDLE_MS + STEP_MS);
+      const looks = getAnimations.mock.calls.length;
+      await vi.advanceTimersByTimeAsync(10 * IDLE_MS);
+      expect(getAnimations).toHaveBeenCalledTimes(looks);
+      const lamp = animation(el("lamp"), 0);
+      animations.push(lamp);
+      now = 40 * STEP_MS + 1;
+      el("lamp").dispatchEvent(new Event("animationstart", { bubbles: true }));
+      await vi.advanceTimersByTimeAsync(0);
+      expect(lamp.currentTime).toBe(40 * STEP_MS);
+    } finally {
+      stop();
       delete (document as unknown as { getAnimations?: unknown }).getAnimations;
     }
   });

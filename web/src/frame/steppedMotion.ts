@@ -5,9 +5,11 @@
 // holds every animation paused, and one timer moves them on, on a grid of STEP_MS, and only when
 // an animation reaches its next step: the engine works only when a picture really changes.
 // Parts marked `data-motion="off"` (out of the window, see motion.ts) and a hidden page stay still.
+// While none of the stepped animations can be seen the stepper sleeps; it wakes when a part
+// comes into the window, the page shows again or a new animation starts.
 
 export const STEP_MS = 200;
-/** The longest the stepper sleeps, so that an animation that starts or comes into view moves soon. */
+/** The longest wait between two looks while some stepped animation can be seen. */
 export const IDLE_MS = 1000;
 
 /** The animation time shown at `now` (ms): whole steps of the grid, the same for every animation. */
@@ -74,15 +76,15 @@ const stepIndex = (time: number, t: Timed, stepMs: number) => Math.floor((time -
  * Moves every animation of the document to the grid step of `now` when that shows another
  * step of it, except those of still parts, and all of them while the page is hidden. Returns
  * how many it moved, and the time (on `now`'s clock) at which the next of the moving ones
- * reaches its next step, IDLE_MS from now at the latest.
+ * reaches its next step, IDLE_MS from now at the latest; null when none of them can be seen.
  */
 export function advanceAnimations(
   doc: SteppedDocument,
   now: number,
   stepMs: number = STEP_MS,
-): { moved: number; next: number } {
-  let next = now + IDLE_MS;
-  if (doc.documentElement.dataset.pageHidden === "true") return { moved: 0, next };
+): { moved: number; next: number | null } {
+  if (doc.documentElement.dataset.pageHidden === "true") return { moved: 0, next: null };
+  let next: number | null = null;
   const time = steppedTime(now, stepMs);
   let moved = 0;
   for (const a of doc.getAnimations()) {
@@ -96,7 +98,7 @@ export function advanceAnimations(
     }
     // Its next step begins here; the grid shows it at the grid time on or after that.
     const boundary = t.delay + (index + 1) * lengthOf(t, stepMs);
-    next = Math.min(next, Math.ceil(boundary / stepMs) * stepMs);
+    next = Math.min(next ?? now + IDLE_MS, Math.ceil(boundary / stepMs) * stepMs);
   }
   return { moved, next };
 }
@@ -109,13 +111,29 @@ export function advanceAnimations(
 export function startSteppedMotion(doc: Document = document, clock: () => number = () => performance.now()): () => void {
   if (doc.documentElement.dataset.effects !== "reduced" || typeof doc.getAnimations !== "function") return () => {};
   let timer: ReturnType<typeof setTimeout> | null = null;
+  let stopped = false;
   const tick = () => {
+    timer = null;
     const now = clock();
     const { next } = advanceAnimations(doc, now);
-    timer = setTimeout(tick, Math.max(1, next - now + 1));
+    if (next !== null) timer = setTimeout(tick, Math.max(1, next - now + 1));
   };
+  // Asleep, a look soon after anything that may bring a stepped animation into sight.
+  const wake = () => {
+    if (!stopped && timer === null) timer = setTimeout(tick, 0);
+  };
+  const watcher = typeof MutationObserver === "undefined" ? null : new MutationObserver(wake);
+  watcher?.observe(doc.documentElement, {
+    subtree: true,
+    attributes: true,
+    attributeFilter: ["data-motion", "data-page-hidden"],
+  });
+  doc.addEventListener("animationstart", wake, true);
   tick();
   return () => {
+    stopped = true;
+    watcher?.disconnect();
+    doc.removeEventListener("animationstart", wake, true);
     if (timer !== null) clearTimeout(timer);
   };
 }

@@ -14,7 +14,7 @@ import { formatHotspotMHz } from "./frequency";
 import { formatOnAirTime } from "./onAirTime";
 import { piClockText } from "./piClock";
 import { useRecentCellFit } from "./recentFit";
-import { usePauseOffscreen } from "../frame/motion";
+import { useMarkOnScreen, usePauseOffscreen } from "../frame/motion";
 import { TickingText } from "../shared/TickingText";
 
 export interface HotspotCardProps {
@@ -45,6 +45,12 @@ export function chipTooltip(chip: string, detail: string | null): string {
 export function cardTimeTexts(view: HotspotView, extraOnAirMs: number, sinceUpdateMs: number): string {
   const clock = view.piTime ? piClockText(view.piTime, sinceUpdateMs) : "";
   return [clock, ...view.live.map((call) => formatOnAirTime(call.elapsedMs, extraOnAirMs))].join("\u0000");
+}
+
+/** The ids of the cards known to be outside the window: their running times need not be drawn. */
+export function offScreenCardIds(doc: Document = document): Set<string> {
+  const cards = doc.querySelectorAll<HTMLElement>('[data-hotspot-id][data-on-screen="false"]');
+  return new Set(Array.from(cards, (card) => card.dataset.hotspotId ?? ""));
 }
 
 const timeTexts = (p: HotspotCardProps) => cardTimeTexts(p.view, p.extraOnAirMs, p.sinceUpdateMs);
@@ -278,6 +284,8 @@ export function HotspotCard(props: HotspotCardProps) {
   const [removeArmed, setRemoveArmed] = useState(false);
   const [expanded, setExpanded] = useState(false);
   const [showLines, setShowLines] = useState(false);
+  const root = useRef<HTMLElement>(null);
+  useMarkOnScreen(root);
 
   const dmr = isDmrHotspot(view);
   const chip = hotspotChip(view);
@@ -288,7 +296,7 @@ export function HotspotCard(props: HotspotCardProps) {
   const expand = <ExpandButton expanded={expanded} onToggle={() => setExpanded(!expanded)} />;
 
   return (
-    <section class="card" aria-label={view.name}>
+    <section ref={root} class="card" aria-label={view.name} data-hotspot-id={view.id}>
       <header class="flex items-center gap-2">
         <h2 class="label card-name" title={view.name}>
           <span class="truncate">{view.name}</span>

@@ -4,6 +4,7 @@
 import { useEffect, useRef, useState } from "preact/hooks";
 import { pageApi } from "../api";
 import { insideShell } from "../bridge";
+import { useOnScreen } from "../frame/motion";
 import { TickingText } from "../shared/TickingText";
 import { TileFrame } from "../tiles/TileFrame";
 import { ExpandToggle, FootCell, FootRule } from "../shared/TileParts";
@@ -129,6 +130,12 @@ export function NetworkTile({ hotspots, meshcore, demo }: NetworkTileProps) {
   const counter = useRef({ k: 0 });
   const [, setVersion] = useState(0);
   const [open, setOpen] = useState(false);
+  // Answers are kept all the time but drawn only while the tile is in the window; the drawing
+  // that its coming back causes shows the latest of them.
+  const tile = useRef<HTMLElement>(null);
+  const onScreen = useOnScreen(tile);
+  const onScreenNow = useRef(onScreen);
+  onScreenNow.current = onScreen;
 
   useEffect(() => {
     return startPingSchedule({
@@ -139,7 +146,7 @@ export function NetworkTile({ hotspots, meshcore, demo }: NetworkTileProps) {
       ping: (hosts) => pageApi.pingHosts(hosts),
       add: (host, sample) => {
         addSample(samples.current, host, sample);
-        setVersion((v) => v + 1);
+        if (onScreenNow.current) setVersion((v) => v + 1);
       },
     });
   }, [hostsKey, demo]);
@@ -149,6 +156,7 @@ export function NetworkTile({ hotspots, meshcore, demo }: NetworkTileProps) {
 
   return (
     <TileFrame
+      sectionRef={tile}
       title="Network"
       minHeight={TALL_TILE}
       chips={<span class="chip mono">ping</span>}

@@ -1,7 +1,7 @@
 // The frame every tile shares: a card section named after the tile, whose header (title,
 // chips, a spacer, then pills and small buttons) is the handle the grid drags it by.
 
-import type { ComponentChildren } from "preact";
+import type { ComponentChildren, Ref } from "preact";
 
 export interface TileFrameProps {
   title: string;
@@ -12,11 +12,13 @@ export interface TileFrameProps {
   /** The tile's minimum height, e.g. "17.2rem". */
   minHeight?: string;
   children?: ComponentChildren;
+  /** The tile's section element, e.g. to know whether the tile is on screen. */
+  sectionRef?: Ref<HTMLElement>;
 }
 
-export function TileFrame({ title, chips, right, minHeight, children }: TileFrameProps) {
+export function TileFrame({ title, chips, right, minHeight, children, sectionRef }: TileFrameProps) {
   return (
-    <section class="card h-full" aria-label={title} style={minHeight ? { minHeight } : undefined}>
+    <section ref={sectionRef} class="card h-full" aria-label={title} style={minHeight ? { minHeight } : undefined}>
       <header>
         <h2 class="label">{title}</h2>
         {chips}

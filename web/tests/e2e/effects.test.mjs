@@ -104,6 +104,108 @@ describe("drawing little", () => {
     }
   });
 
+  test("the update lamp is amber in both looks, with the small glow of the reduced look there", async () => {
+    for (const [query, glow] of [
+      ["?effects=full", /^rgba\((\d+), (\d+), (\d+), 0\.6\) 0px 0px 10px 0px, rgba\(\1, \2, \3, 0\.6\) 0px 0px 22px 0px$/],
+      ["?effects=reduced", /^rgba\((\d+), (\d+), (\d+), 0\.6\) 0px 0px 4px 0px$/],
+    ]) {
+      const b = await openBrowser();
+      try {
+        await b.page.clock.install({ time: new Date("2026-06-01T12:00:00Z") });
+        await b.page.goto(server.url + query);
+        await b.page.clock.runFor(6500); // the sample's update notice
+        const lamp = b.page.getByTestId("update-lamp");
+        await lamp.waitFor();
+        const got = await lamp.evaluate((el) => ({
+          amber: getComputedStyle(document.documentElement).getPropertyValue("--amber").trim().split(/\s+/).join(", "),
+          background: getComputedStyle(el).backgroundColor,
+          shadow: getComputedStyle(el).boxShadow,
+        }));
+        assert.equal(got.background, `rgb(${got.amber})`, query);
+        const rings = glow.exec(got.shadow);
+        assert.ok(rings, `${query}: ${got.shadow}`);
+        assert.equal(rings.slice(1, 4).join(", "), got.amber, query);
+        if (query === "?effects=reduced") {
+          // Nothing else moves in the window at the main area's top, so the stepper slept until
+          // the lamp came: its start woke it, and the lamp steps on.
+          const shown = () => lamp.evaluate((el) => el.getAnimations()[0].currentTime);
+          const first = await shown();
+          await b.page.clock.runFor(1000);
+          assert.ok((await shown()) > first, "the reduced look's lamp blinks");
+        }
+      } finally {
+        await b.close();
+      }
+    }
+  });
+
+  test("parts outside the window skip their clocks and pings, and show their latest state when they come back", async () => {
+    // At 1180x780 the main area's top shows neither the network tile nor the cards, its bottom not the ham clock.
+    const b = await openBrowser({ width: 1180, height: 780 });
+    try {
+      const page = b.page;
+      await page.clock.install({ time: new Date("2026-06-01T12:00:00Z") });
+      await page.clock.pauseAt(new Date("2026-06-01T12:00:01Z"));
+      await page.goto(server.url);
+      await page.clock.runFor(100);
+      await page.locator('[data-hotspot-id="dmr"][data-on-screen="false"]').waitFor();
+      const look = () =>
+        page.evaluate(() => ({
+          now: new Date().toISOString().slice(11, 19),
+          utc: document.querySelector('[data-testid="utc-time"]').textContent,
+          pings: [...document.querySelectorAll('[data-testid="ping-row"]')].map((row) => [
+            row.querySelector('[data-testid="ping-latest"]').textContent,
+            [...row.querySelectorAll('[data-testid="ping-strip"] > span')].map((dot) => dot.dataset.colour).join(" "),
+          ]),
+          piClock: document.querySelector('[data-tile="hs:dmr"] header .ticking').textContent,
+        }));
+      /** Scrolls the main area until the tile is in the window, and lets the engine see it. */
+      const show = async (tile) => {
+        await page.evaluate((t) => document.querySelector(`[data-tile="${t}"]`).scrollIntoView({ block: "center" }), tile);
+        await page.waitForTimeout(300); // real time: the engine reports what is in the window
+      };
+
+      // Four seconds (before the sample's update notice redraws the page): two rounds of pings.
+      const away = await look();
+      await page.clock.runFor(4000);
+      const still = await look();
+      assert.notEqual(still.utc, away.utc, "the ham clock, in the window, ticks");
+      assert.deepEqual(still.pings, away.pings, "the network tile, outside it, draws no answer");
+      assert.equal(still.piClock, away.piClock, "the cards, outside it, draw no time");
+
+      // The network tile shows the answers that came while it was away at once; the next
+      // round then moves every strip on by one answer, so what it showed was the latest.
+      await show("net");
+      const back = await look();
+      assert.notDeepEqual(back.pings, still.pings);
+      await page.clock.runFor(2000);
+      const next = await look();
+      back.pings.forEach(([, strip], i) => {
+        assert.equal(next.pings[i][1].split(" ").slice(0, -1).join(" "), strip.split(" ").slice(1).join(" "));
+      });
+
+      // A card coming back has its running times drawn at the next look (four a second).
+      await show("hs:dmr");
+      await page.clock.runFor(250);
+      assert.notEqual((await look()).piClock, still.piClock);
+
+      // The ham clock stands still outside the window and shows the time at once back in it.
+      await page.evaluate(() => {
+        const main = document.querySelector(".main-area");
+        main.scrollTop = main.scrollHeight;
+      });
+      await page.waitForTimeout(300);
+      const hidden = await look();
+      await page.clock.runFor(3000);
+      assert.equal((await look()).utc, hidden.utc);
+      await show("clock");
+      const shown = await look();
+      assert.equal(shown.utc, shown.now);
+    } finally {
+      await b.close();
+    }
+  });
+
   test("a clock's tick changes its text inside a box of fixed size and moves nothing around it", async () => {
     const b = await openBrowser({ width: 1180, height: 780 });
     try {
