@@ -6,26 +6,14 @@
 import { useEffect, useState } from "preact/hooks";
 import type { RefObject } from "preact";
 
-let observer: IntersectionObserver | null = null;
-
-function sharedObserver(): IntersectionObserver | null {
-  if (observer === null && typeof IntersectionObserver !== "undefined") {
-    observer = new IntersectionObserver((entries) => {
-      for (const e of entries) (e.target as HTMLElement).dataset.motion = e.isIntersecting ? "on" : "off";
-    });
-  }
-  return observer;
-}
-
 /** Pauses the element's animations (and its children's) while it is outside the window. */
 export function usePauseOffscreen(ref: RefObject<HTMLElement>): void {
   useEffect(() => {
     const el = ref.current;
-    const obs = sharedObserver();
-    if (!el || !obs) return;
-    el.dataset.motion = "off";
-    obs.observe(el);
-    return () => obs.unobserve(el);
+    if (!el) return;
+    const stop = watchOnScreen(el, (on) => (el.dataset.motion = on ? "on" : "off"));
+    if (stop) el.dataset.motion = "off";
+    return stop ?? undefined;
   }, []);
 }
 
@@ -46,13 +34,14 @@ export function watchPageVisibility(doc: Document = document): () => void {
 
 // Parts that redraw on timers or events (clocks, pings) skip that work while they are outside
 // the window, and draw their latest state at once when they come back.
-const viewWatchers = new Map<Element, (onScreen: boolean) => void>();
+// One observer for every watched element; an element may have several watchers.
+const viewWatchers = new Map<Element, Set<(onScreen: boolean) => void>>();
 let viewObserver: IntersectionObserver | null = null;
 
 function sharedViewObserver(): IntersectionObserver | null {
   if (viewObserver === null && typeof IntersectionObserver !== "undefined") {
     viewObserver = new IntersectionObserver((entries) => {
-      for (const e of entries) viewWatchers.get(e.target)?.(e.isIntersecting);
+      for (const e of entries) viewWatchers.get(e.target)?.forEach((report) => report(e.isIntersecting));
     });
   }
   return viewObserver;
@@ -62,11 +51,17 @@ function sharedViewObserver(): IntersectionObserver | null {
 function watchOnScreen(el: Element, report: (onScreen: boolean) => void): (() => void) | null {
   const obs = sharedViewObserver();
   if (!obs) return null;
-  viewWatchers.set(el, report);
+  let reports = viewWatchers.get(el);
+  if (!reports) viewWatchers.set(el, (reports = new Set()));
+  reports.add(report);
+  obs.unobserve(el); // observed afresh, so the new watcher also gets the first report
   obs.observe(el);
   return () => {
-    obs.unobserve(el);
-    viewWatchers.delete(el);
+    reports.delete(report);
+    if (reports.size === 0) {
+      obs.unobserve(el);
+      viewWatchers.delete(el);
+    }
   };
 }
 
