@@ -1,6 +1,6 @@
 // The engine against log lines that real hotspots wrote (gathered from public bug reports,
-// dashboards and one day of a 2025 WPSD hotspot's log). The file sits beside the repository and
-// is read at run time; the build passes its path in.
+// dashboards and one day of a 2025 WPSD hotspot's log). The file sits in tests/real-lines and is
+// read at run time; the build passes its path in.
 #include <gtest/gtest.h>
 
 #include <fstream>
