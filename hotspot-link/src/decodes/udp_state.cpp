@@ -8,12 +8,18 @@ namespace harnwick {
 
 namespace {
 
-// A double from a datagram as a float: one beyond the float range becomes an infinity (written as
-// null) instead of an undefined conversion.
+// A double from a datagram as the nearest float, as the conversion rounds: beyond the largest
+// float by less than half a float step it is the largest float; from there on an infinity
+// (written as null). Converting such values with a cast would be undefined.
 float to_float(double v) {
-  if (std::isfinite(v) && std::fabs(v) > double(std::numeric_limits<float>::max())) {
-    constexpr float inf = std::numeric_limits<float>::infinity();
-    return v > 0 ? inf : -inf;
+  constexpr double kMax = std::numeric_limits<float>::max();
+  // Halfway between the largest float and 2^128; a tie rounds to the even neighbour, 2^128.
+  constexpr double kRoundsToInfinity = 0x1.ffffffp+127;
+  const double magnitude = std::fabs(v);
+  if (std::isfinite(v) && magnitude > kMax) {
+    const float nearest = magnitude >= kRoundsToInfinity ? std::numeric_limits<float>::infinity()
+                                                         : std::numeric_limits<float>::max();
+    return v > 0 ? nearest : -nearest;
   }
   return static_cast<float>(v);
 }

@@ -128,5 +128,30 @@ TEST(UdpViewJson, DeltaTimeBeyondFloatRangeIsWrittenNull) {
   EXPECT_EQ(nulls, 3u);
 }
 
+TEST(UdpViewJson, DeltaTimeJustBeyondTheLargestFloatRoundsToIt) {
+  constexpr float kMax = std::numeric_limits<float>::max();
+  constexpr float kInf = std::numeric_limits<float>::infinity();
+  const double half_step_past_max = 0x1.ffffffp+127;  // a tie: rounds to 2^128, an infinity
+  const struct {
+    double dt;
+    float stored;
+  } cases[] = {
+      {double(kMax), kMax},
+      {std::nextafter(double(kMax), 1e300), kMax},
+      {std::nextafter(half_step_past_max, 0.0), kMax},
+      {half_step_past_max, kInf},
+      {-std::nextafter(half_step_past_max, 0.0), -kMax},
+      {-half_step_past_max, -kInf},
+  };
+  for (const auto& c : cases) {
+    UdpState s;
+    s.push_decode(WsjtxDecode{"W", "~", "x", 0, 0, c.dt, 0});
+    EXPECT_EQ(s.decodes.front().dt, c.stored) << c.dt;
+  }
+  UdpState s;
+  s.push_decode(WsjtxDecode{"W", "~", "x", 0, 0, std::nextafter(half_step_past_max, 0.0), 0});
+  EXPECT_NE(udp_view_json(s.snapshot(t0)).find(R"("dt":3.4028235e+38)"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace harnwick
