@@ -27,6 +27,12 @@ Result<Manifest> read_update_file(std::string_view body) {
 
 }  // namespace
 
+std::string update_file_address() {
+  std::string address = "https://";
+  address.append(kVendorDomain).append(kUpdateFilePath);
+  return address;
+}
+
 Result<UpdateInfo> check_for_update(const HttpGet& fetcher, std::string_view address,
                                     std::string_view current) {
   Result<std::string> body = fetcher.get(address);

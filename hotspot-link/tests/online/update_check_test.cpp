@@ -25,7 +25,7 @@ class FixedAnswer : public HttpGet {
 
 Result<UpdateInfo> check(Result<std::string> body, std::string_view current = "0.0.24") {
   FixedAnswer fetcher(std::move(body));
-  return check_for_update(fetcher, kUpdateFileAddress, current);
+  return check_for_update(fetcher, update_file_address(), current);
 }
 
 TEST(VersionNumbers, SplitsAndReadsEveryPiece) {
@@ -57,9 +57,9 @@ TEST(IsNewerVersion, ComparesNumberByNumber) {
 
 TEST(CheckForUpdate, PlainVersionText) {
   FixedAnswer fetcher(std::string(" 0.0.25\r\n"));
-  Result<UpdateInfo> r = check_for_update(fetcher, kUpdateFileAddress, "0.0.24");
+  Result<UpdateInfo> r = check_for_update(fetcher, update_file_address(), "0.0.24");
   ASSERT_TRUE(r) << r.error();
-  EXPECT_EQ(fetcher.asked_, kUpdateFileAddress);
+  EXPECT_EQ(fetcher.asked_, "https://zav.example.org/wp-json/zav/v1/updates/harnwick");
   EXPECT_EQ(r.value(), (UpdateInfo{"0.0.24", "0.0.25", true, std::nullopt, std::nullopt}));
   EXPECT_EQ(check(std::string("v0.0.24")).value().available, false);
 }

@@ -32,7 +32,7 @@ struct CommandContext {
   ShellServices shell;
   LinkOpener links = LinkOpener::program_default();
   const HttpGet* website = &website_http_get();  // the vendor's web site, for check_update
-  std::string update_address{kUpdateFileAddress};
+  std::string update_address = update_file_address();
   PingOptions ping = {};
 };
 

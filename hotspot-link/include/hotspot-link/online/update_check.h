@@ -8,15 +8,18 @@
 #include <vector>
 
 #include "common/result.h"
+#include "hotspot-link/online/allowed_url.h"
 #include "hotspot-link/online/http_get.h"
 
 namespace harnwick {
 
 class JsonWriter;
 
-// The update file's address on the vendor's web site.
-inline constexpr std::string_view kUpdateFileAddress =
-    "https://zav.example.org/wp-json/zav/v1/updates/harnwick";
+// The update file's path on the vendor's web site (kVendorDomain).
+inline constexpr std::string_view kUpdateFilePath = "/wp-json/zav/v1/updates/harnwick";
+
+// The update file's address: "https://", kVendorDomain and kUpdateFilePath. Pure.
+std::string update_file_address();
 
 // The `check_update` answer.
 struct UpdateInfo {
