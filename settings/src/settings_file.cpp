@@ -1,19 +1,15 @@
 // Writing settings.json and the defaults that go with it. The file holds the QRZ password in
 // plain text (its format requires that), so it is created readable by its owner only, and any
-// folder made for it likewise.
+// folder made for it likewise. A file that could not be used is kept beside it before the first
+// save replaces it.
 #include "settings/settings_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
-#include <cstdlib>
-#include <cstring>
+#include <cstdio>
 #include <system_error>
-#include <vector>
 
 #include "common/text.h"
+#include "common/utf8.h"
 #include "platform/paths.h"
 #include "settings/settings_writer.h"
 
@@ -46,93 +42,79 @@ fs::path effective_key_path(const std::optional<std::string>& key_path) {
 
 Settings Settings::clone() const { return *this; }
 
+std::string not_a_file_text(FileKind kind) {
+  switch (kind) {
+    case FileKind::folder:
+      return os_error_text(EISDIR);
+    case FileKind::named_pipe:
+      return "it is a named pipe, not a regular file";
+    case FileKind::device:
+      return "it is a device, not a regular file";
+    case FileKind::socket:
+      return "it is a socket, not a regular file";
+    default:
+      return "it is not a regular file";
+  }
+}
+
+Status Settings::save(const fs::path& path) const {
+  if (int e = make_folders(path.parent_path(), 0700); e != 0) return Error{os_error_text(e)};
+
+  // A settings.json that is a link to a file (an operator who keeps the file elsewhere) stays a
+  // link: the new text replaces the file it points to, or creates it where it points to nothing.
+  // A link to anything else, or something else in the file's place, is left alone.
+  const WriteTarget target = write_target(path);
+  if (target.error != 0) return Error{os_error_text(target.error)};
+  if (target.kind != FileKind::regular && target.kind != FileKind::missing) {
+    return Error{not_a_file_text(target.kind)};
+  }
+
+  // The new text goes to a temporary file beside the old one, reaches the disk, and then takes
+  // the old file's place in one step: a failure at any point leaves the old file whole.
+  if (int e = replace_file(target.path, settings_json_text(*this), 0600); e != 0) return Error{os_error_text(e)};
+  return ok_status();
+}
+
 namespace {
 
-// Creates `dir` and every missing folder above it, each new one with mode 0700. Returns 0 or
-// the error number.
-int make_folders(const fs::path& dir) {
-  if (dir.empty()) return 0;
-  if (::mkdir(dir.c_str(), 0700) == 0) return 0;
-  int e = errno;
-  if (e == ENOENT) {
-    const fs::path parent = dir.parent_path();
-    if (parent.empty() || parent == dir) return e;
-    if (int pe = make_folders(parent); pe != 0) return pe;
-    if (::mkdir(dir.c_str(), 0700) == 0) return 0;
-    e = errno;
-  }
-  if (e == EEXIST) {
-    struct stat st;
-    if (::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return 0;
-  }
-  return e;
-}
-
-int write_all(int fd, const std::string& text) {
-  const char* p = text.data();
-  std::size_t left = text.size();
-  while (left > 0) {
-    const ssize_t n = ::write(fd, p, left);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    p += n;
-    left -= static_cast<std::size_t>(n);
-  }
-  return 0;
-}
-
-// Makes the rename itself durable; a failure here changes nothing that was already written.
-void sync_folder(const fs::path& dir) {
-  const int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  (void)::fsync(fd);
-  ::close(fd);
+// "20261214T181028Z": the UTC time in a form that is also a valid file name on Windows.
+std::string utc_stamp(std::chrono::system_clock::time_point now) {
+  using namespace std::chrono;
+  const auto secs = floor<seconds>(now);
+  const auto day = floor<days>(secs);
+  const year_month_day date{day};
+  const hh_mm_ss<seconds> time{secs - day};
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%04d%02u%02uT%02d%02d%02dZ", static_cast<int>(date.year()),
+                static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
+                static_cast<int>(time.hours().count()), static_cast<int>(time.minutes().count()),
+                static_cast<int>(time.seconds().count()));
+  return buf;
 }
 
 }  // namespace
 
-Status Settings::save(const fs::path& path) const {
-  const fs::path folder = path.parent_path();
-  if (int e = make_folders(folder); e != 0) return Error{os_error_text(e)};
-
-  const std::string text = settings_json_text(*this);
-
-  // A settings.json that is a symbolic link to an existing file (an operator who keeps the file
-  // elsewhere) stays a link: the new text replaces the content of the file it points to.
-  fs::path target = path;
-  std::error_code link_ec;
-  if (fs::is_symlink(fs::symlink_status(path, link_ec))) {
-    fs::path resolved = fs::canonical(path, link_ec);
-    if (!link_ec) target = std::move(resolved);
+Result<std::optional<fs::path>> keep_unusable_settings_file(const fs::path& path,
+                                                            std::chrono::system_clock::time_point now) {
+  const WriteTarget target = write_target(path);
+  if (target.error != 0 || target.kind != FileKind::regular) return std::optional<fs::path>();
+  const std::string base = target.path.filename().string() + ".unreadable-" + utc_stamp(now);
+  for (int n = 1; n <= 1000; ++n) {
+    const fs::path kept = target.path.parent_path() / (n == 1 ? base : base + "-" + std::to_string(n));
+    const int e = add_name(target.path, kept);
+    if (e == 0) return std::optional<fs::path>(kept);
+    if (e == ENOENT) return std::optional<fs::path>();  // gone since it was looked at
+    if (e != EEXIST) return Error{"the old file could not be kept: " + os_error_text(e)};
   }
-  const fs::path target_folder = target.parent_path();
+  return Error{"the old file could not be kept: " + os_error_text(EEXIST)};
+}
 
-  // The new text goes to a temporary file beside the old one, reaches the disk, and then takes
-  // the old file's place in one step: a failure at any point leaves the old file whole.
-  std::string leaf = target.filename().string();
-  leaf.insert(leaf.begin(), '.');
-  leaf.append(".tmp-XXXXXX");
-  std::string temp = ((target_folder.empty() ? fs::path(".") : target_folder) / leaf).string();
-  std::vector<char> name(temp.begin(), temp.end());
-  name.push_back('\0');
-  const int fd = ::mkostemp(name.data(), O_CLOEXEC);
-  if (fd < 0) return Error{os_error_text(errno)};
-  temp.assign(name.data());
-
-  int e = 0;
-  if (::fchmod(fd, 0600) != 0) e = errno;
-  if (e == 0) e = write_all(fd, text);
-  if (e == 0 && ::fsync(fd) != 0) e = errno;
-  if (::close(fd) != 0 && e == 0) e = errno;
-  if (e == 0 && ::rename(temp.c_str(), target.c_str()) != 0) e = errno;
-  if (e != 0) {
-    ::unlink(temp.c_str());
-    return Error{os_error_text(e)};
-  }
-  sync_folder(target_folder);
-  return ok_status();
+std::string kept_file_notice(std::string_view unusable, const fs::path& kept) {
+  std::string out(unusable);
+  out += ". Using the defaults; the old file was kept as ";
+  out += utf8_lossy(kept.native());
+  out += '.';
+  return out;
 }
 
 }  // namespace harnwick

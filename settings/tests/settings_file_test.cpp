@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -89,6 +90,78 @@ TEST(SettingsSave, ALinkedSettingsFileStaysALinkAndItsTargetGetsTheText) {
   EXPECT_EQ(names_in(tmp.path() / "config"), std::vector<std::string>{"settings.json"});
 }
 
+// Links are followed to their end, each read from its own folder; a link to a file that is not
+// there yet makes the save create that file. The links stay links.
+TEST(SettingsSave, AChainOfLinksIsFollowedToTheFileOrToWhereItWouldBe) {
+  TempDir tmp;
+  for (const char* dir : {"config", "mid", "real"}) fs::create_directory(tmp.path() / dir);
+  const fs::path link = tmp.path() / "config" / "settings.json";
+  const fs::path real = tmp.path() / "real" / "harnwick.json";
+  fs::create_symlink("../mid/next", link);
+  fs::create_symlink("../real/harnwick.json", tmp.path() / "mid" / "next");
+  const Settings s = sample_settings();
+  for (const bool target_exists : {false, true}) {
+    if (target_exists) write_file(real, "{}");
+    auto saved = s.save(link);
+    ASSERT_TRUE(saved) << saved.error();
+    EXPECT_EQ(read_file(real), settings_json_text(s)) << target_exists;
+    EXPECT_EQ(fs::read_symlink(link), fs::path("../mid/next"));
+    EXPECT_EQ(fs::read_symlink(tmp.path() / "mid" / "next"), fs::path("../real/harnwick.json"));
+    EXPECT_EQ(names_in(tmp.path() / "real"), std::vector<std::string>{"harnwick.json"});
+    EXPECT_EQ(names_in(tmp.path() / "config"), std::vector<std::string>{"settings.json"});
+  }
+}
+
+// A save never writes over, or beside, what is not a regular file: a link to a named pipe, a
+// device, a folder or back to itself, and a named pipe in the file's own place, make it fail with
+// the reason, and everything stays as it was (no temporary file either).
+TEST(SettingsSave, WhatIsNotARegularFileIsNeverReplaced) {
+  TempDir tmp;
+  fs::create_directory(tmp.path() / "config");
+  fs::create_directory(tmp.path() / "things");
+  const fs::path pipe = tmp.path() / "things" / "pipe";
+  const fs::path device = tmp.path() / "things" / "null";
+  const fs::path folder = tmp.path() / "things" / "folder";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  fs::create_directory(folder);
+  const fs::path link = tmp.path() / "config" / "settings.json";
+  struct Case {
+    fs::path path;    // what is saved to
+    fs::path points;  // where the link at `path` points; empty when `path` is no link
+    std::string error;
+  };
+  std::vector<Case> cases = {
+      {link, pipe, "it is a named pipe, not a regular file"},
+      {link, folder, os_error_text(EISDIR)},
+      {link, link, os_error_text(ELOOP)},
+      {pipe, {}, "it is a named pipe, not a regular file"},
+  };
+  // A device node of its own (the null device's numbers), so that nothing real is at stake.
+  if (::mknod(device.c_str(), S_IFCHR | 0600, ::makedev(1, 3)) == 0) {
+    cases.push_back({link, device, "it is a device, not a regular file"});
+  }
+  const std::vector<std::string> things = names_in(tmp.path() / "things");
+  for (const Case& c : cases) {
+    if (!c.points.empty()) {
+      fs::remove(link);
+      fs::create_symlink(c.points, link);
+    }
+    auto saved = sample_settings().save(c.path);
+    ASSERT_FALSE(saved) << c.path << " -> " << c.points;
+    EXPECT_EQ(saved.error(), c.error) << c.points;
+    if (!c.points.empty()) {
+      EXPECT_EQ(fs::read_symlink(link), c.points);
+    }
+    EXPECT_EQ(names_in(tmp.path() / "config"), std::vector<std::string>{"settings.json"}) << c.points;
+    EXPECT_EQ(names_in(tmp.path() / "things"), things) << c.points;
+    EXPECT_TRUE(fs::is_fifo(fs::symlink_status(pipe))) << c.points;
+    EXPECT_TRUE(fs::is_empty(folder)) << c.points;
+  }
+  if (fs::exists(fs::symlink_status(device))) {
+    EXPECT_TRUE(fs::is_character_file(fs::symlink_status(device)));
+  }
+}
+
 TEST(SettingsSave, AFolderNamedSettingsJsonMakesEverySaveFail) {
   TempDir tmp;
   const fs::path file = tmp.path() / "settings.json";
@@ -141,6 +214,68 @@ TEST(SettingsSave, AFailedWriteLeavesTheOldFileWholeAndNoTemporaryFile) {
   EXPECT_EXIT(save_with_file_size_limit(bigger, file, old_text, tmp.path()),
               ::testing::ExitedWithCode(0), "");
   EXPECT_EQ(read_file(file), old_text);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Keeping a file that could not be used
+
+std::chrono::system_clock::time_point at_18_10_28() {
+  using namespace std::chrono;
+  return sys_days{year{2026} / 12 / 14} + hours{18} + minutes{10} + seconds{28} + milliseconds{900};
+}
+
+// The kept file is the old one, bytes and mode; the save that follows replaces only settings.json;
+// a second keep at the same second takes the next free name and never touches the first.
+TEST(KeepUnusableSettingsFile, KeepsBytesAndModeUnderAFreeNameBesideTheFile) {
+  TempDir tmp;
+  const fs::path file = tmp.path() / "settings.json";
+  const std::string bad = "{\"hotspots\": [{\"name\": \"Lo\xff\"";
+  write_file(file, bad);
+  ::chmod(file.c_str(), 0640);
+  auto kept = keep_unusable_settings_file(file, at_18_10_28());
+  ASSERT_TRUE(kept) << kept.error();
+  ASSERT_TRUE(kept.value());
+  EXPECT_EQ(*kept.value(), tmp.path() / "settings.json.unreadable-20261214T181028Z");
+  ASSERT_TRUE(sample_settings().save(file));
+  EXPECT_EQ(read_file(file), settings_json_text(sample_settings()));
+  EXPECT_EQ(read_file(*kept.value()), bad);
+  EXPECT_EQ(mode_of(*kept.value()), 0640u);
+
+  write_file(file, "second");
+  auto again = keep_unusable_settings_file(file, at_18_10_28());
+  ASSERT_TRUE(again && again.value()) << (again ? "" : again.error());
+  EXPECT_EQ(*again.value(), tmp.path() / "settings.json.unreadable-20261214T181028Z-2");
+  EXPECT_EQ(read_file(*again.value()), "second");
+  EXPECT_EQ(read_file(*kept.value()), bad);
+  EXPECT_EQ(kept_file_notice("Could not read settings.json: x", *kept.value()),
+            "Could not read settings.json: x. Using the defaults; the old file was kept as " +
+                kept.value()->string() + ".");
+}
+
+// Through a link the file kept is the one the save would replace, beside it; with no regular file
+// there, nothing is kept.
+TEST(KeepUnusableSettingsFile, KeepsTheLinkedFileAndNothingWhereThereIsNoFile) {
+  TempDir tmp;
+  fs::create_directory(tmp.path() / "real");
+  fs::create_directory(tmp.path() / "config");
+  const fs::path link = tmp.path() / "config" / "settings.json";
+  fs::create_symlink("../real/harnwick.json", link);
+  auto nothing = keep_unusable_settings_file(link, at_18_10_28());
+  ASSERT_TRUE(nothing);
+  EXPECT_EQ(nothing.value(), std::nullopt);
+
+  write_file(tmp.path() / "real" / "harnwick.json", "");
+  auto kept = keep_unusable_settings_file(link, at_18_10_28());
+  ASSERT_TRUE(kept && kept.value()) << (kept ? "" : kept.error());
+  EXPECT_EQ(*kept.value(), fs::canonical(tmp.path() / "real") / "harnwick.json.unreadable-20261214T181028Z");
+  EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(*kept.value())));
+  EXPECT_EQ(names_in(tmp.path() / "config"), std::vector<std::string>{"settings.json"});
+
+  fs::remove(link);
+  fs::create_directory(link);
+  auto folder = keep_unusable_settings_file(link, at_18_10_28());
+  ASSERT_TRUE(folder);
+  EXPECT_EQ(folder.value(), std::nullopt);
 }
 
 TEST(SettingsClone, IsAnEqualIndependentCopy) {

@@ -24,6 +24,7 @@ TEST(SettingsLoad, FirstStartMakesTheFolderAndTheFileWithoutNotice) {
   const fs::path file = tmp.path() / "config" / "com.zav.harnwick" / "settings.json";
   const SettingsLoad loaded = Settings::load(file);
   EXPECT_EQ(loaded.notice, std::nullopt);
+  EXPECT_EQ(loaded.unusable, std::nullopt);
   EXPECT_EQ(loaded.settings, Settings{});
   EXPECT_EQ(read_file(file), settings_json_text(Settings{}));
   EXPECT_EQ(read_file(file).back(), '}');
@@ -55,6 +56,7 @@ TEST(SettingsLoad, UnreadableFilesGiveTheReadNoticeAndStayUntouched) {
     fs::create_directories(file);
     const SettingsLoad loaded = Settings::load(file);
     EXPECT_EQ(loaded.notice, "Could not read settings.json: Is a directory (os error 21)");
+    EXPECT_EQ(loaded.unusable, std::nullopt);  // no file to keep; every save fails anyway
     EXPECT_EQ(loaded.settings, Settings{});
     EXPECT_TRUE(fs::is_directory(file));
   }
@@ -62,6 +64,7 @@ TEST(SettingsLoad, UnreadableFilesGiveTheReadNoticeAndStayUntouched) {
     write_file(tmp.path() / "plain", "x");
     const SettingsLoad loaded = Settings::load(tmp.path() / "plain" / "settings.json");
     EXPECT_EQ(loaded.notice, "Could not read settings.json: Not a directory (os error 20)");
+    EXPECT_EQ(loaded.unusable, std::nullopt);
     EXPECT_EQ(read_file(tmp.path() / "plain"), "x");
   }
   {
@@ -70,9 +73,61 @@ TEST(SettingsLoad, UnreadableFilesGiveTheReadNoticeAndStayUntouched) {
     write_file(file, bytes);
     const SettingsLoad loaded = Settings::load(file);
     EXPECT_EQ(loaded.notice, "Could not read settings.json: stream did not contain valid UTF-8");
+    EXPECT_EQ(loaded.unusable, loaded.notice);  // the first save keeps it
     EXPECT_EQ(loaded.settings, Settings{});
     EXPECT_EQ(read_file(file), bytes);
   }
+}
+
+// Only a regular file is ever opened for reading: a named pipe would block the start for ever
+// and a device such as /dev/zero would never end. Each gives the read notice at once, naming what
+// is there, and stays as it was.
+TEST(SettingsLoad, WhatIsNotARegularFileIsNeitherOpenedNorChanged) {
+  TempDir tmp;
+  const fs::path pipe = tmp.path() / "pipe";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  fs::create_symlink(pipe, tmp.path() / "pipe-link");
+  fs::create_symlink("/dev/zero", tmp.path() / "zero-link");
+  fs::create_symlink("loop", tmp.path() / "loop");
+  const std::string pipe_notice = "Could not read settings.json: it is a named pipe, not a regular file";
+  const std::pair<fs::path, std::string> cases[] = {
+      {pipe, pipe_notice},
+      {tmp.path() / "pipe-link", pipe_notice},
+      {tmp.path() / "zero-link", "Could not read settings.json: it is a device, not a regular file"},
+      {tmp.path() / "loop", "Could not read settings.json: " + os_error_text(ELOOP)},
+  };
+  for (const auto& [path, notice] : cases) {
+    const SettingsLoad loaded = Settings::load(path);
+    EXPECT_EQ(loaded.notice, notice) << path;
+    EXPECT_EQ(loaded.unusable, std::nullopt) << path;
+    EXPECT_EQ(loaded.settings, Settings{}) << path;
+  }
+  EXPECT_TRUE(fs::is_fifo(fs::symlink_status(pipe)));
+  EXPECT_EQ(fs::read_symlink(tmp.path() / "pipe-link"), pipe);
+  EXPECT_EQ(fs::read_symlink(tmp.path() / "zero-link"), fs::path("/dev/zero"));
+  EXPECT_EQ(fs::read_symlink(tmp.path() / "loop"), fs::path("loop"));
+}
+
+// The largest real settings file is a few kilobytes; a file of up to 4 MiB is read, a longer one
+// is refused unread and left as it was.
+TEST(SettingsLoad, AFileOverTheSizeLimitIsRefusedUnread) {
+  constexpr std::size_t kLimit = std::size_t{4} << 20;
+  TempDir tmp;
+  const fs::path file = tmp.path() / "settings.json";
+  std::string text = "{\"callsign\": \"G4ABC\"}";
+  text.resize(kLimit, ' ');
+  write_file(file, text);
+  const SettingsLoad at_limit = Settings::load(file);
+  EXPECT_EQ(at_limit.notice, std::nullopt);
+  EXPECT_EQ(at_limit.settings.callsign, "G4ABC");
+
+  text.push_back(' ');
+  write_file(file, text);
+  const SettingsLoad over = Settings::load(file);
+  EXPECT_EQ(over.notice, "Could not read settings.json: it is too large (4194305 bytes; at most 4 MiB are read)");
+  EXPECT_EQ(over.unusable, over.notice);
+  EXPECT_EQ(over.settings, Settings{});
+  EXPECT_EQ(read_file(file), text);
 }
 
 TEST(SettingsLoad, ParseFaultsKeepTheFileByteForByte) {
@@ -103,6 +158,8 @@ TEST(SettingsLoad, ParseFaultsKeepTheFileByteForByte) {
     EXPECT_EQ(loaded.notice->substr(0, prefix.size()), prefix) << *loaded.notice;
     EXPECT_NE(loaded.notice->find(" at line "), std::string::npos) << *loaded.notice;
     EXPECT_TRUE(loaded.notice->ends_with(kJsonNoticeEnd)) << *loaded.notice;
+    ASSERT_TRUE(loaded.unusable);
+    EXPECT_EQ(*loaded.unusable + ". Using the defaults; the file was not changed.", *loaded.notice);
     EXPECT_EQ(loaded.settings, Settings{});
     EXPECT_EQ(read_file(file), c.text);
   }

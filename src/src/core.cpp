@@ -1,5 +1,7 @@
 #include "app/core.h"
 
+#include <chrono>
+
 #include "app/events.h"
 #include "app/list_edits.h"
 #include "app/families.h"
@@ -72,7 +74,8 @@ std::shared_ptr<Core> Core::create(std::filesystem::path settings_path, std::str
   std::shared_ptr<Core> core(new Core(std::move(settings_path), std::move(version), std::move(on_hotspot), std::move(deps)));
   core->qrz_ = std::make_unique<QrzClient>(loaded.settings.qrz, core->deps_.qrz_http);
   core->settings_ = std::move(loaded.settings);
-  core->notice_ = std::move(loaded.notice);
+  core->load_notice_ = std::move(loaded.notice);
+  core->unusable_ = std::move(loaded.unusable);
   core->restart();
   return core;
 }
@@ -159,7 +162,7 @@ StateView Core::snapshot() const {
   s.settings_path = path_text(settings_path_);
   {
     std::lock_guard lock(notice_mutex_);
-    s.warning = notice_;
+    s.warning = demo_save_failure_ ? demo_save_failure_ : load_notice_;
   }
   snapshot_family(radios_, s);
   s.configs = std::move(copy.hotspots);
@@ -201,12 +204,25 @@ Result<QrzResult> Core::save_qrz(std::string_view username, std::string_view pas
   return qrz_->test_login();
 }
 
+Status Core::write_settings(const Settings& s) {
+  if (unusable_) {
+    auto kept = keep_unusable_settings_file(settings_path_, std::chrono::system_clock::now());
+    if (!kept) return Error{kept.error()};
+    if (kept.value()) {
+      std::lock_guard notice_lock(notice_mutex_);
+      load_notice_ = kept_file_notice(*unusable_, *kept.value());
+    }
+    unusable_.reset();
+  }
+  return s.save(settings_path_);
+}
+
 Status Core::change_settings(const std::function<Status(Settings&)>& change) {
   std::lock_guard lock(settings_mutex_);
   Settings next = settings_.clone();
   Status changed = change(next);
   if (!changed) return changed;
-  Status saved = next.save(settings_path_);
+  Status saved = write_settings(next);
   if (!saved) return Error{could_not_save_text(saved.error())};
   settings_ = std::move(next);
   return ok_status();
@@ -311,14 +327,12 @@ void Core::set_demo(bool demo) {
   {
     std::lock_guard lock(settings_mutex_);
     settings_.demo = demo;
-    Status saved = settings_.save(settings_path_);
+    Status saved = write_settings(settings_);
     std::lock_guard notice_lock(notice_mutex_);
-    if (!saved) {
-      notice_ = could_not_save_text(saved.error());
-      notice_from_demo_save_ = true;
-    } else if (notice_from_demo_save_) {
-      notice_.reset();
-      notice_from_demo_save_ = false;
+    if (saved) {
+      demo_save_failure_.reset();
+    } else {
+      demo_save_failure_ = could_not_save_text(saved.error());
     }
   }
   restart();

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <filesystem>
 #include <future>
 #include <thread>
 
@@ -13,7 +15,16 @@
 namespace harnwick {
 namespace {
 
+namespace fs = std::filesystem;
 using Lines = std::vector<std::string>;
+
+// The names in a folder, sorted.
+Lines files_in(const fs::path& dir) {
+  Lines names;
+  for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
 
 const Lines kStartAll = {"start hotspots", "start radios", "start udp", "start meshcore", "start ftm400"};
 const Lines kStopAll = {"stop hotspots", "stop radios", "stop udp", "stop meshcore", "stop ftm400"};
@@ -210,12 +221,85 @@ TEST(Core, SetDemoRestartsRegardlessAndAGoodSaveClearsItsOwnNotice) {
   EXPECT_TRUE(Settings::load(h.settings_path).settings.demo);
 }
 
-TEST(Core, ALoadNoticeStaysAfterAGoodDemoSave) {
+// The first write after a load that could not use the file keeps that file beside the new one,
+// bytes as they were, and the notice then says where it is instead of "the file was not changed".
+// Later writes keep nothing more; a failed demo save shows its own text only while it lasts.
+TEST(Core, TheFirstSaveAfterABadLoadKeepsTheOldFileAndTheNoticeSaysWhere) {
+  const std::string cut_off = "{\"hotspots\": [{\"id\": \"loft\", \"name\": \"Loft\", \"host\": \"192.168";
+  const std::vector<std::pair<const char*, std::function<void(Core&)>>> first_saves = {
+      {"save_callsign", [](Core& c) { ASSERT_TRUE(c.save_callsign("G4ABC")); }},
+      {"save_hotspot", [](Core& c) { ASSERT_TRUE(c.save_hotspot(hotspot("", "Shack"))); }},
+      {"set_demo", [](Core& c) { c.set_demo(true); }},
+  };
+  for (const auto& [name, first_save] : first_saves) {
+    CoreHarness h(cut_off);
+    const fs::path folder = h.settings_path.parent_path();
+    const auto notice = h.core->snapshot().warning;
+    ASSERT_TRUE(notice) << name;
+    ASSERT_TRUE(notice->ends_with("). Using the defaults; the file was not changed.")) << *notice;
+    EXPECT_EQ(files_in(folder), Lines{"settings.json"}) << name;
+
+    first_save(*h.core);
+    const Lines files = files_in(folder);
+    ASSERT_EQ(files.size(), 2u) << name;
+    EXPECT_EQ(files[0], "settings.json");
+    EXPECT_TRUE(files[1].starts_with("settings.json.unreadable-")) << files[1];
+    const fs::path kept = folder / files[1];
+    EXPECT_EQ(read_file(kept), cut_off) << name;
+    EXPECT_EQ(h.core->snapshot().warning,
+              notice->substr(0, notice->find(". Using the defaults;")) +
+                  ". Using the defaults; the old file was kept as " + kept.string() + ".")
+        << name;
+    EXPECT_NE(h.call("get_state").outcome.text.find("the old file was kept as " + kept.string()), std::string::npos);
+    EXPECT_NE(Settings::load(h.settings_path).settings, Settings{}) << name;  // the change was written
+
+    ASSERT_TRUE(h.core->save_callsign("M0ABC"));
+    EXPECT_EQ(files_in(folder), files) << name;
+    EXPECT_EQ(read_file(kept), cut_off) << name;
+  }
+}
+
+// A load that used the file, or found none, keeps nothing.
+TEST(Core, ACleanLoadKeepsNoOtherFile) {
+  for (const std::string_view text : {std::string_view{}, std::string_view{"{\"callsign\": \"G4ABC\"}"}}) {
+    CoreHarness h(text);
+    ASSERT_TRUE(h.core->save_callsign("M0ABC"));
+    h.core->set_demo(true);
+    EXPECT_EQ(files_in(h.settings_path.parent_path()), Lines{"settings.json"}) << text;
+    EXPECT_FALSE(h.core->snapshot().warning) << text;
+  }
+}
+
+// When the old file cannot be kept (here its name, reached through a link put in after the load,
+// leaves no room for the suffix), nothing is written: the command fails and the file stays. A
+// failed demo save shows its own text only until a demo save works.
+TEST(Core, AnOldFileThatCannotBeKeptIsNotReplaced) {
   CoreHarness h("{not json");
+  const fs::path folder = h.settings_path.parent_path();
+  const std::string long_name(240, 's');
+  fs::rename(h.settings_path, folder / long_name);
+  fs::create_symlink(long_name, h.settings_path);
   const auto notice = h.core->snapshot().warning;
-  ASSERT_TRUE(notice);
-  h.core->set_demo(true);
+  const std::string cannot_keep =
+      "Could not save settings.json: the old file could not be kept: " + os_error_text(ENAMETOOLONG);
+
+  auto saved = h.core->save_callsign("G4ABC");
+  ASSERT_FALSE(saved);
+  EXPECT_EQ(saved.error(), cannot_keep);
   EXPECT_EQ(h.core->snapshot().warning, notice);
+  h.core->set_demo(true);
+  EXPECT_EQ(h.core->snapshot().warning, cannot_keep);
+  EXPECT_EQ(files_in(folder), (Lines{"settings.json", long_name}));
+  EXPECT_EQ(read_file(folder / long_name), "{not json");
+
+  fs::remove(h.settings_path);
+  fs::rename(folder / long_name, h.settings_path);
+  h.core->set_demo(true);
+  const auto kept_notice = h.core->snapshot().warning;
+  ASSERT_TRUE(kept_notice);
+  EXPECT_TRUE(kept_notice->starts_with("settings.json could not be read (")) << *kept_notice;
+  EXPECT_NE(kept_notice->find("; the old file was kept as "), std::string::npos) << *kept_notice;
+  EXPECT_TRUE(Settings::load(h.settings_path).settings.demo);
 }
 
 TEST(Core, KeySetupGivesTheManualCommandsAndOneTestPerStoredHotspot) {

@@ -120,10 +120,12 @@ struct Settings {
 
   bool operator==(const Settings&) const = default;
 
-  // Reads settings.json at `path`; never fails. A missing file is created with the defaults;
-  // any other fault gives the defaults and a notice for the operator, the file untouched.
+  // Reads settings.json at `path`; never fails and never waits. A missing file is created with the
+  // defaults; any other fault (also a path that is no regular file, or one longer than
+  // kSettingsFileLimit) gives the defaults and a notice for the operator, the file untouched.
   static SettingsLoad load(const std::filesystem::path& path);
-  // Writes the whole file (pretty layout), creating missing folders. Returns the I/O error.
+  // Writes the whole file (pretty layout), creating missing folders. Follows links only to a
+  // regular file or to nothing; anything else fails with nothing changed. Returns the I/O error.
   Status save(const std::filesystem::path& path) const;
   // A deep copy.
   Settings clone() const;
@@ -133,6 +135,10 @@ struct Settings {
 struct SettingsLoad {
   Settings settings;
   std::optional<std::string> notice;
+  // Set when a file was there but could not be used, so that the defaults stand in for it: the
+  // start of the notice ("Could not read settings.json: ..."). The first save keeps that file
+  // beside the new one first (keep_unusable_settings_file, kept_file_notice).
+  std::optional<std::string> unusable;
 };
 
 }  // namespace harnwick

@@ -2,10 +2,15 @@
 // Settings::load / save / clone themselves are declared in records.h.
 #pragma once
 
+#include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 
+#include "common/result.h"
+#include "platform/small_files.h"
 #include "settings/records.h"
 
 namespace harnwick {
@@ -24,5 +29,22 @@ inline std::filesystem::path effective_key_path(const Settings& s) { return effe
 
 // The operating system's description of an error number followed by " (os error {code})".
 std::string os_error_text(int error_number);
+
+// The longest settings file that is read: real ones are a few kilobytes.
+inline constexpr std::uint64_t kSettingsFileLimit = std::uint64_t{4} << 20;
+
+// Why a path that names `kind` (not a regular file) cannot be read or saved as the settings file:
+// the system's text for a folder, else "it is a named pipe, not a regular file" and the like.
+std::string not_a_file_text(FileKind kind);
+
+// Before the first save replaces a settings file that could not be used: gives the file that a save
+// to `path` would replace (links followed) the further name "{name}.unreadable-{UTC time}" beside
+// it, with "-2", "-3" ... added while that name is taken, so it keeps its bytes and mode. Returns
+// the kept name; none when no regular file is there; the error when it could not be kept.
+Result<std::optional<std::filesystem::path>> keep_unusable_settings_file(const std::filesystem::path& path,
+                                                                         std::chrono::system_clock::time_point now);
+
+// The notice once the file that could not be used (SettingsLoad::unusable) was kept as `kept`.
+std::string kept_file_notice(std::string_view unusable, const std::filesystem::path& kept);
 
 }  // namespace harnwick

@@ -115,7 +115,7 @@ class Core {
   // The QRZ client's answer for the text as the page sent it; takes no Core lock.
   QrzResult qrz_lookup(std::string_view call);
   // Stores the flag, writes the file and restarts in every case. A failed write becomes the
-  // notice; a later successful one clears that notice again (a load notice stays).
+  // notice; a later successful one takes that notice away again (a load notice stays).
   void set_demo(bool demo);
 
   // Makes sure the key pair exists; the manual commands and one test command per stored hotspot.
@@ -134,6 +134,10 @@ class Core {
 
   Core(std::filesystem::path settings_path, std::string version, HotspotUpdateCallback on_hotspot, CoreDeps deps);
 
+  // Writes `s` to settings.json; called under the settings lock. The first write after a load
+  // that could not use the file keeps that file first (and says where in the notice); when it
+  // cannot be kept, nothing is written.
+  Status write_settings(const Settings& s);
   // Applies `change` to a copy of the settings under the settings lock and writes it; only a
   // copy that was written replaces the live settings.
   Status change_settings(const std::function<Status(Settings&)>& change);
@@ -157,9 +161,14 @@ class Core {
   mutable std::mutex settings_mutex_;
   Settings settings_;
 
+  // Set while the file that the load could not use is still there to be kept by the next write
+  // (SettingsLoad::unusable); guarded by settings_mutex_.
+  std::optional<std::string> unusable_;
+
+  // The notice shown as `warning`: a failed demo save's text while there is one, else the load's.
   mutable std::mutex notice_mutex_;
-  std::optional<std::string> notice_;
-  bool notice_from_demo_save_ = false;
+  std::optional<std::string> load_notice_;
+  std::optional<std::string> demo_save_failure_;
 
   std::mutex restart_mutex_;
   bool closing_ = false;  // guarded by restart_mutex_ (and read under ops_mutex_ through ops_closing_)

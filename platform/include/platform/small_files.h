@@ -1,0 +1,58 @@
+// Small files read whole and replaced in one step, without ever waiting on, reading from or
+// writing over something that is not a regular file (a named pipe, a device, a folder).
+//
+// Thread-safety: free functions without shared state, callable from any thread. Two calls on the
+// same path at once are the caller's to avoid; the file system is shared with every other program,
+// so what a path names may change between two calls.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace harnwick {
+
+// What a path names once links are followed.
+enum class FileKind { missing, regular, folder, named_pipe, device, socket, other };
+
+// The outcome of read_small_file. `error` first, then `kind`, then `size`: only a regular file of
+// at most the limit is read, and only then are `bytes` its content.
+struct SmallFileRead {
+  int error = 0;                      // the system's error number; ENOENT when nothing is there
+  FileKind kind = FileKind::missing;  // what the path named; missing when it could not be examined
+  std::uint64_t size = 0;             // the regular file's length in bytes
+  std::string bytes;
+};
+
+// Reads the whole regular file at `path` (links followed) when it holds at most `limit` bytes.
+// Looks before it opens and again after, and opens without waiting, so nothing but a regular file
+// is ever read and no call blocks on a named pipe or a device.
+SmallFileRead read_small_file(const std::filesystem::path& path, std::uint64_t limit);
+
+// Where a write to a path lands: the path itself, or the end of its chain of links.
+struct WriteTarget {
+  int error = 0;               // why a link or the path could not be examined (ELOOP: too many links)
+  std::filesystem::path path;  // the last link's target, read from the link's own folder
+  FileKind kind = FileKind::missing;  // what is there now
+};
+
+// Follows the links at `path` (at most 40) to the name a write would replace. A link to nothing
+// ends at the name it points to, with kind missing.
+WriteTarget write_target(const std::filesystem::path& path);
+
+// Creates `dir` and every missing folder above it, each new one with `mode`; an existing folder is
+// no fault. Returns 0 or the error number.
+int make_folders(const std::filesystem::path& dir, unsigned mode);
+
+// Writes `bytes` to a new temporary file beside `path` with `mode`, makes it durable and moves it
+// over `path` in one step (a link at `path` itself would be replaced, not followed). A failure
+// removes the temporary file and leaves `path` as it was. Returns 0 or the error number.
+int replace_file(const std::filesystem::path& path, std::string_view bytes, unsigned mode);
+
+// Gives the file at `from` the further name `to` in the same folder, so that it keeps its bytes and
+// mode when `from` is replaced; where the file system cannot, moves it to `to` instead. Never
+// replaces anything at `to` (EEXIST). Returns 0 or the error number.
+int add_name(const std::filesystem::path& from, const std::filesystem::path& to);
+
+}  // namespace harnwick

@@ -1,0 +1,79 @@
+#include "platform/small_files.h"
+
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
+#include "test_files.h"
+
+namespace harnwick {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Every kind of thing a path can name is told apart by both the reader and the writer's look,
+// and only a regular file within the limit is read.
+TEST(SmallFiles, EveryKindIsToldApartAndOnlyARegularFileIsRead) {
+  TempDir tmp;
+  const fs::path file = tmp.path() / "file";
+  write_file(file, "hello");
+  ASSERT_EQ(::mkfifo((tmp.path() / "pipe").c_str(), 0600), 0);
+  fs::create_directory(tmp.path() / "folder");
+  const fs::path socket_path = tmp.path() / "socket";
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(fd, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  std::strncpy(addr.sun_path, socket_path.c_str(), sizeof addr.sun_path - 1);
+  ASSERT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr), 0);
+  ::close(fd);
+  fs::create_symlink("file", tmp.path() / "link");
+
+  const std::pair<const char*, FileKind> cases[] = {
+      {"file", FileKind::regular}, {"link", FileKind::regular},  {"pipe", FileKind::named_pipe},
+      {"folder", FileKind::folder}, {"socket", FileKind::socket}, {"none", FileKind::missing},
+  };
+  for (const auto& [name, kind] : cases) {
+    const SmallFileRead r = read_small_file(tmp.path() / name, 5);
+    EXPECT_EQ(r.kind, kind) << name;
+    EXPECT_EQ(r.error, kind == FileKind::missing ? ENOENT : 0) << name;
+    EXPECT_EQ(r.bytes, kind == FileKind::regular ? "hello" : "") << name;
+    const WriteTarget t = write_target(tmp.path() / name);
+    EXPECT_EQ(t.kind, kind) << name;
+    EXPECT_EQ(t.error, 0) << name;
+  }
+  EXPECT_EQ(read_small_file("/dev/null", 5).kind, FileKind::device);
+
+  const SmallFileRead over = read_small_file(file, 4);
+  EXPECT_EQ(over.kind, FileKind::regular);
+  EXPECT_EQ(over.size, 5u);
+  EXPECT_EQ(over.bytes, "");
+}
+
+TEST(SmallFiles, AddNameNeverReplacesAndTheNewNameKeepsBytesAndMode) {
+  TempDir tmp;
+  const fs::path file = tmp.path() / "file";
+  const fs::path other = tmp.path() / "other";
+  write_file(file, "old");
+  ::chmod(file.c_str(), 0640);
+  write_file(other, "taken");
+  EXPECT_EQ(add_name(file, other), EEXIST);
+  EXPECT_EQ(read_file(other), "taken");
+
+  const fs::path kept = tmp.path() / "kept";
+  ASSERT_EQ(add_name(file, kept), 0);
+  ASSERT_EQ(replace_file(file, "new", 0600), 0);
+  EXPECT_EQ(read_file(file), "new");
+  EXPECT_EQ(mode_of(file), 0600u);
+  EXPECT_EQ(read_file(kept), "old");
+  EXPECT_EQ(mode_of(kept), 0640u);
+}
+
+}  // namespace
+}  // namespace harnwick
