@@ -187,6 +187,16 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
 
 GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer) { return nullptr; }
 
+// Gives a stored file's response the page's content policy as its header (none when empty), so
+// the web view refuses whatever the page itself does not use: markup that carries script, other
+// hosts.
+void set_content_policy(WebKitURISchemeResponse* response, const std::string& policy) {
+  if (policy.empty()) return;
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  soup_message_headers_append(headers, "Content-Security-Policy", policy.c_str());
+  webkit_uri_scheme_response_set_http_headers(response, headers);  // takes the headers
+}
+
 void serve_page(WebKitURISchemeRequest* request, gpointer data) {
   auto* shell = static_cast<Shell*>(data);
   const char* uri = webkit_uri_scheme_request_get_uri(request);
@@ -207,6 +217,7 @@ void serve_page(WebKitURISchemeRequest* request, gpointer data) {
                                              [](gpointer p) { delete static_cast<std::string*>(p); }, owned);
   GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
   WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(length));
+  set_content_policy(response, shell->config->content_policy);  // first: it replaces all headers
   webkit_uri_scheme_response_set_status(response, 200, "OK");
   const std::string type(content_type_for(path));
   webkit_uri_scheme_response_set_content_type(response, type.c_str());

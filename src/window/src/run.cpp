@@ -7,6 +7,7 @@
 
 #include "app/commands.h"
 #include "app/startup.h"
+#include "common/text.h"
 #include "platform/paths.h"
 #include "platform/sized_thread.h"
 #include "window/embedded.h"
@@ -24,6 +25,7 @@ ShellConfig shell_config() {
   config.page = stored_page_assets();
   config.start_path = "/index.html";
   config.bridge_script = std::string(bridge_script_source());
+  config.content_policy = std::string(trim(content_security_policy()));
   config.icons = {icon_16(), icon_24(), icon_32(), icon_48(), icon_64(), icon_128(), icon_256()};
   const auto policy = env_var("HARNWICK_HARDWARE_ACCELERATION");
   if (policy == "always") config.acceleration = Acceleration::Always;

@@ -7,7 +7,11 @@
 // `harnwick` is the program as shipped; `harnwick_probe` is the same program with a test-only
 // channel on its standard input that runs script in the page (see tests/probe/page_probe.h).
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
 #include <sched.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -15,6 +19,7 @@
 #include <memory>
 #include <optional>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -647,6 +652,108 @@ TEST_F(WindowEndToEnd, AConfigurationFolderThatCannotBeFoundIsFatal) {
   read_outputs_to_end(*p.value(), out, err);
   EXPECT_EQ(p.value()->wait(), 101) << err;
   EXPECT_NE(err.find("no config folder: "), std::string::npos) << err;
+}
+
+// The stored page's content policy, as the real web view applies it. The probe notes every
+// refusal (`securitypolicyviolation`) from the document's start.
+
+// A TCP listener on loopback that never accepts: a connection attempt shows as a pending one.
+class UntouchedListener {
+ public:
+  UntouchedListener() {
+    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&a), len) != 0 || ::listen(fd_, 8) != 0 ||
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len) != 0) {
+      throw std::runtime_error("cannot listen on loopback");
+    }
+    port_ = ntohs(a.sin_port);
+  }
+  ~UntouchedListener() { ::close(fd_); }
+  UntouchedListener(const UntouchedListener&) = delete;
+  UntouchedListener& operator=(const UntouchedListener&) = delete;
+
+  std::string address() const { return "127.0.0.1:" + std::to_string(port_); }
+  // Whether anything has connected, waiting up to `limit` for it.
+  bool reached(std::chrono::milliseconds limit) const {
+    pollfd p{fd_, POLLIN, 0};
+    return ::poll(&p, 1, static_cast<int>(limit.count())) == 1;
+  }
+
+ private:
+  int fd_ = -1;
+  std::uint16_t port_ = 0;
+};
+
+// The directives of the refusals noted so far, sorted and without repeats.
+constexpr const char* kRefusedDirectives =
+    "return [...new Set(window.__harnwickProbe.policyReports.map(r => r.directive))].sort()";
+
+TEST_F(WindowEndToEnd, TheDashboardDrawsWithinItsContentPolicy) {
+  auto app = start(HARNWICK_PROBE, user_env());
+  ASSERT_TRUE(app);
+  PageChannel page(*app);
+  ASSERT_EQ(page.wait_for(kDashboardUp, "true"), "true");
+  // Out of demo mode the weather tile asks the forecast service, which this machine's loopback-only
+  // network cannot reach: the request is made and fails as a network failure.
+  EXPECT_EQ(page.wait_for("return document.body.innerText.includes('Cannot reach the weather service')", "true"),
+            "true");
+  // The demo hotspots' callsigns draw their flags (data: images) and the fonts load from the page.
+  EXPECT_EQ(page.eval("const s = await window.__harnwick.invoke('set_demo', {demo: true}); return s.demo"), "true");
+  const std::string drawn =
+      "const flags = [...document.querySelectorAll('img[src^=\"data:\"]')];"
+      "const fonts = [...document.fonts].map(f => f.status);"
+      "if (flags.length === 0 || !flags.every(f => f.complete) || document.fonts.status !== 'loaded') return null;"
+      "return [flags.every(f => f.naturalWidth > 0), fonts.includes('loaded'), fonts.includes('error')]";
+  EXPECT_EQ(page.wait_for_value(drawn), "[true,true,false]");
+  EXPECT_EQ(page.eval("return window.__harnwickProbe.policyReports"), "[]");
+  close_and_expect_exit(*app);
+}
+
+TEST_F(WindowEndToEnd, TheContentPolicyRefusesInjectedScriptsAndOtherHosts) {
+  UntouchedListener other;
+  auto app = start(HARNWICK_PROBE, user_env());
+  ASSERT_TRUE(app);
+  PageChannel page(*app);
+  ASSERT_EQ(page.wait_for(kDashboardUp, "true"), "true");
+  ASSERT_EQ(page.eval("return window.__harnwickProbe.policyReports"), "[]");
+
+  // Script smuggled in as markup or as an element: an inline handler, an inline script, eval.
+  EXPECT_EQ(page.eval("document.body.insertAdjacentHTML('beforeend',"
+                      "  '<img id=\"smuggled\" src=\"/no-such-file.png\" onerror=\"window.__ran = \\'handler\\'\">');"
+                      "const img = document.getElementById('smuggled');"
+                      "await new Promise(r => img.complete ? r() : img.addEventListener('error', r));"
+                      "await new Promise(r => setTimeout(r, 100));"
+                      "return window.__ran ?? 'refused'"),
+            "\"refused\"");
+  EXPECT_EQ(page.eval("const s = document.createElement('script'); s.textContent = \"window.__ran = 'script'\";"
+                      "document.body.append(s); return window.__ran ?? 'refused'"),
+            "\"refused\"");
+  EXPECT_EQ(page.eval("try { return eval(\"'evaluated'\") } catch (e) { return 'refused' }"), "\"refused\"");
+  EXPECT_EQ(page.eval(kRefusedDirectives), "[\"script-src\",\"script-src-attr\",\"script-src-elem\"]");
+
+  // Another host, here a loopback listener: a fetch and an image never reach it. Either would
+  // hang there (it never answers), so each gets 3 s before it counts as sent.
+  const std::string attempts =
+      "const url = 'http://" + other.address() + "/';"
+      "const stop = new AbortController(); let late = false;"
+      "setTimeout(() => { late = true; stop.abort(); }, 3000);"
+      "const fetched = await fetch(url, {signal: stop.signal}).then(() => 'answered', () => late ? 'sent' : 'refused');"
+      "const img = new Image(); img.src = url + 'x.png';"
+      "const shown = await new Promise(r => { img.onload = () => r('loaded'); img.onerror = () => r('refused');"
+      "  setTimeout(() => r('sent'), 3000); });"
+      "return [fetched, shown]";
+  EXPECT_EQ(page.eval(attempts), "[\"refused\",\"refused\"]");
+  EXPECT_FALSE(other.reached(1000ms)) << "the page connected to another host";
+  EXPECT_EQ(page.eval(kRefusedDirectives),
+            "[\"connect-src\",\"img-src\",\"script-src\",\"script-src-attr\",\"script-src-elem\"]");
+  // The dashboard is still drawn and the bridge still answers.
+  EXPECT_EQ(page.eval(kDashboardUp), "true");
+  EXPECT_EQ(page.eval("const s = await window.__harnwick.invoke('get_state', {}); return s.version"), "\"0.0.24\"");
+  close_and_expect_exit(*app);
 }
 
 }  // namespace

@@ -66,6 +66,9 @@ TEST(ShellConfiguration, WindowPageAndIcons) {
   EXPECT_EQ(config.min_height, 520);
   EXPECT_NE(find_page_asset(config.page, config.start_path), nullptr);
   EXPECT_NE(config.bridge_script.find("__harnwick"), std::string::npos);
+  // Sent as a header line: the policy file's own line end is not part of it.
+  EXPECT_NE(config.content_policy.find("default-src"), std::string::npos) << config.content_policy;
+  EXPECT_EQ(config.content_policy.find_first_of("\r\n"), std::string::npos) << config.content_policy;
   ASSERT_EQ(config.icons.size(), 7u);
   for (auto png : config.icons) EXPECT_EQ(png.substr(0, 8), std::string_view("\x89PNG\r\n\x1a\n", 8));
 }

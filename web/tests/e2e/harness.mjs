@@ -1,7 +1,9 @@
 // Shared pieces of the browser suites: a tiny static server for web/dist on 127.0.0.1, and
 // Debian's Chromium driven by playwright-core with a throw-away profile. The weather tile's
 // forecast request is answered from a recorded-shape fixture; every other request that does
-// not go to the loopback server is aborted.
+// not go to the loopback server is aborted. The server sends the page's content policy, the
+// same text the program sends, and a browser fails on closing when that policy refused
+// anything the page did.
 
 import { createServer } from "node:http";
 import { mkdtemp, readFile, rm, mkdir } from "node:fs/promises";
@@ -18,6 +20,8 @@ export const weatherAnswer = JSON.parse(await readFile(path.join(here, "weather-
 export const webDir = path.resolve(here, "..", "..");
 export const distDir = path.join(webDir, "dist");
 export const artefactDir = path.join(webDir, "test-results");
+/** The page's Content-Security-Policy header, from the file the program compiles in. */
+export const pagePolicy = (await readFile(path.join(webDir, "content-security-policy.txt"), "utf8")).trim();
 
 const TYPES = {
   ".html": "text/html; charset=utf-8",
@@ -45,7 +49,10 @@ export async function startServer() {
         return;
       }
       const body = await readFile(file);
-      res.writeHead(200, { "content-type": TYPES[path.extname(file)] ?? "application/octet-stream" });
+      res.writeHead(200, {
+        "content-type": TYPES[path.extname(file)] ?? "application/octet-stream",
+        "content-security-policy": pagePolicy,
+      });
       res.end(body);
     } catch {
       res.writeHead(404).end();
@@ -87,7 +94,9 @@ function isLoopback(url) {
 /**
  * A fresh browser with its own profile folder (removed by close()). `outside` collects the
  * non-loopback requests that were aborted; `weather` the forecast requests, which `onWeather`
- * answers (by default the fixture, status 200; a test may replace it).
+ * answers (by default the fixture, status 200; a test may replace it); `policyReports` every
+ * refusal of the page's content policy in any of its pages ({directive, blocked, sample}).
+ * close() fails when a refusal is left there: a test that provokes one takes it out first.
  */
 export async function openBrowser({ width = 1180, height = 780, reducedMotion = "no-preference" } = {}) {
   const profile = await mkdtemp(path.join(tmpdir(), "harnwick-page-"));
@@ -102,6 +111,15 @@ export async function openBrowser({ width = 1180, height = 780, reducedMotion = 
   });
   const outside = [];
   const weather = [];
+  const policyReports = [];
+  await context.exposeBinding("__policyReport", (_source, report) => policyReports.push(report));
+  await context.addInitScript(() => {
+    document.addEventListener(
+      "securitypolicyviolation",
+      (e) => window.__policyReport({ directive: e.effectiveDirective, blocked: e.blockedURI, sample: e.sample }),
+      true,
+    );
+  });
   const browser = {
     onWeather: (route) =>
       route.fulfill({
@@ -127,9 +145,14 @@ export async function openBrowser({ width = 1180, height = 780, reducedMotion = 
     page,
     outside,
     weather,
+    policyReports,
     async close() {
       await context.close().catch(() => {});
       await rm(profile, { recursive: true, force: true });
+      if (policyReports.length > 0) {
+        const distinct = [...new Set(policyReports.map((r) => JSON.stringify(r)))];
+        throw new Error(`the page's content policy refused ${policyReports.length} time(s): ${distinct.join(", ")}`);
+      }
     },
   });
 }

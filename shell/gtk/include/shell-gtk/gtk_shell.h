@@ -44,6 +44,7 @@ struct ShellConfig {
   std::span<const PageAsset> page;         // the stored page
   std::string start_path = "/index.html";  // the page the window opens
   std::string bridge_script;               // put into every page before its own script runs
+  std::string content_policy;              // Content-Security-Policy of every stored file; none if empty
   std::vector<std::string_view> icons;     // PNG images of the window icon, one per size
   Acceleration acceleration = Acceleration::Auto;
 };

@@ -1,4 +1,5 @@
-// Files compiled into the program: the page's command bridge script and the window icons.
+// Files compiled into the program: the page's command bridge script, the page's content policy
+// (web/content-security-policy.txt, one line) and the window icons.
 #pragma once
 
 #include <array>
@@ -7,6 +8,7 @@
 namespace harnwick {
 
 std::string_view bridge_script_source();
+std::string_view content_security_policy();
 std::string_view icon_16();
 std::string_view icon_24();
 std::string_view icon_32();

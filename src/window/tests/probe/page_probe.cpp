@@ -63,16 +63,20 @@ gboolean on_input(GIOChannel* channel, GIOCondition condition, gpointer data) {
 }
 
 // Notes, in the page's `__harnwickProbe.firstStateAt`, the wall-clock time (ms since the Unix
-// epoch) at which the page's first `get_state` call was answered. Runs after the bridge, at
-// document start, and only watches the calls the bridge posts.
+// epoch) at which the page's first `get_state` call was answered, and in `policyReports` every
+// refusal of the page's content policy (directive, blocked address, sample). Runs after the
+// bridge, at document start, and only watches the calls the bridge posts.
 constexpr const char* kTimingScript = R"JS((() => {
   if (window.top !== window) return;
+  const marks = { firstStateAt: null, policyReports: [] };
+  Object.defineProperty(window, "__harnwickProbe", { value: marks });
+  document.addEventListener("securitypolicyviolation", (e) => {
+    marks.policyReports.push({ directive: e.effectiveDirective, blocked: e.blockedURI, sample: e.sample });
+  }, true);
   const handlers = window.webkit && window.webkit.messageHandlers;
   const port = handlers && handlers.harnwick;
   if (!port) return;
   const post = port.postMessage.bind(port);
-  const marks = { firstStateAt: null };
-  Object.defineProperty(window, "__harnwickProbe", { value: marks });
   port.postMessage = (message) => {
     const reply = post(message);
     if (marks.firstStateAt === null && typeof message === "string" && message.startsWith('{"cmd":"get_state"')) {

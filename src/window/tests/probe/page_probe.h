@@ -6,7 +6,9 @@
 // "ID ok JSON" or "ID error MESSAGE". Answers may come in any order.
 //
 // The page also gets `window.__harnwickProbe.firstStateAt`: the wall-clock time (ms since the
-// Unix epoch) at which its first `get_state` was answered, null until then (scripts/bench-window).
+// Unix epoch) at which its first `get_state` was answered, null until then (scripts/bench-window);
+// and `window.__harnwickProbe.policyReports`: every `securitypolicyviolation` event since the
+// document started, as {directive, blocked, sample}.
 #pragma once
 
 typedef struct _WebKitWebView WebKitWebView;
