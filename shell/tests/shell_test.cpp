@@ -144,16 +144,17 @@ TEST(StateRegistry, FindsStateByNameAndType) {
 
 TEST(AppHandle, DropsEveryFailureOfDelivery) {
   struct Throwing : EventSink {
-    void emit(std::string_view, std::string) override { throw std::runtime_error("window gone"); }
+    void emit(std::string_view, std::string_view, std::string) override { throw std::runtime_error("window gone"); }
   };
   AppHandle none;
-  none.emit("hotspot-update", "{}");
+  none.emit("hotspot-update", "loft", "{}");
   AppHandle throwing(std::make_shared<Throwing>(), nullptr);
-  throwing.emit("hotspot-update", "{}");
+  throwing.emit("hotspot-update", "loft", "{}");
   auto sink = std::make_shared<RecordingSink>();
-  AppHandle(sink, nullptr).emit("udp-update", "{\"a\":1}");
+  AppHandle(sink, nullptr).emit("radio-update", "rig", "{\"a\":1}");
   ASSERT_EQ(sink->events().size(), 1u);
-  EXPECT_EQ(sink->events()[0].name, "udp-update");
+  EXPECT_EQ(sink->events()[0].name, "radio-update");
+  EXPECT_EQ(sink->events()[0].item, "rig");
   EXPECT_EQ(sink->events()[0].payload, "{\"a\":1}");
 }
 

@@ -3,7 +3,7 @@
 namespace harnwick {
 
 void emit_hotspot_update(const AppHandle& app, const HotspotView& view) {
-  app.emit(kHotspotUpdateEvent, hotspot_view_json(view));
+  app.emit(kHotspotUpdateEvent, view.id, hotspot_view_json(view));
 }
 
 HotspotUpdateCallback make_hotspot_update_callback(AppHandle app) {
@@ -11,7 +11,7 @@ HotspotUpdateCallback make_hotspot_update_callback(AppHandle app) {
 }
 
 void emit_radio_update(const AppHandle& app, const RadioView& view) {
-  app.emit(kRadioUpdateEvent, radio_view_json(view));
+  app.emit(kRadioUpdateEvent, view.id, radio_view_json(view));
 }
 
 RadioUpdateCallback make_radio_update_callback(AppHandle app) {
@@ -19,7 +19,7 @@ RadioUpdateCallback make_radio_update_callback(AppHandle app) {
 }
 
 void emit_udp_update(const AppHandle& app, const UdpView& view) {
-  app.emit(kUdpUpdateEvent, udp_view_json(view));
+  app.emit(kUdpUpdateEvent, kWholePart, udp_view_json(view));
 }
 
 UdpUpdateCallback make_udp_update_callback(AppHandle app) {
@@ -27,7 +27,7 @@ UdpUpdateCallback make_udp_update_callback(AppHandle app) {
 }
 
 void emit_mesh_update(const AppHandle& app, const MeshcoreView& view) {
-  app.emit(kMeshUpdateEvent, meshcore_view_json(view));
+  app.emit(kMeshUpdateEvent, kWholePart, meshcore_view_json(view));
 }
 
 MeshcoreUpdateCallback make_mesh_update_callback(AppHandle app) {
@@ -35,7 +35,7 @@ MeshcoreUpdateCallback make_mesh_update_callback(AppHandle app) {
 }
 
 void emit_ftm_update(const AppHandle& app, const Ftm400View& view) {
-  app.emit(kFtmUpdateEvent, ftm400_view_json(view));
+  app.emit(kFtmUpdateEvent, kWholePart, ftm400_view_json(view));
 }
 
 Ftm400UpdateCallback make_ftm_update_callback(AppHandle app) {

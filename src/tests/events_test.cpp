@@ -20,8 +20,9 @@ HotspotView sample_view(std::string id) {
   return engine.snapshot(std::chrono::steady_clock::now());
 }
 
-// Each of the five callbacks sends its view once under its own name, and the payload is, byte for
-// byte, that view's part of a snapshot holding the same views.
+// Each of the five callbacks sends its view once under its own name, for the item it describes
+// (a hotspot's or a radio's id, nothing for a whole part), and the payload is, byte for byte, that
+// view's part of a snapshot holding the same views.
 TEST(Events, EachPayloadIsItsSnapshotPartByteForByte) {
   auto sink = std::make_shared<RecordingSink>();
   const AppHandle app(sink, nullptr);
@@ -41,20 +42,22 @@ TEST(Events, EachPayloadIsItsSnapshotPartByteForByte) {
 
   struct Case {
     const char* event;
+    const char* item;
     const char* before;  // what precedes the payload in the snapshot
     const char* after;   // and what follows it
   };
   const Case cases[] = {
-      {"hotspot-update", "\"hotspots\":[", "],\"configs\":"},
-      {"radio-update", "\"radios\":[", "],\"radioConfigs\":"},
-      {"udp-update", "\"udp\":", ",\"meshcore\":"},
-      {"mesh-update", "\"meshcore\":", ",\"ftm400\":"},
-      {"ftm-update", "\"ftm400\":", ",\"callsign\":"},
+      {"hotspot-update", "loft", "\"hotspots\":[", "],\"configs\":"},
+      {"radio-update", "rig", "\"radios\":[", "],\"radioConfigs\":"},
+      {"udp-update", "", "\"udp\":", ",\"meshcore\":"},
+      {"mesh-update", "", "\"meshcore\":", ",\"ftm400\":"},
+      {"ftm-update", "", "\"ftm400\":", ",\"callsign\":"},
   };
   ASSERT_EQ(sink->events().size(), std::size(cases));
   for (const Case& c : cases) {
     const auto sent = sink->named(c.event);
     ASSERT_EQ(sent.size(), 1u) << c.event;
+    EXPECT_EQ(sent[0].item, c.item) << c.event;
     const std::string& payload = sent[0].payload;
     EXPECT_NE(state.find(c.before + payload + c.after), std::string::npos) << c.event << ": " << payload;
     EXPECT_TRUE(JsonValue::parse(payload)) << c.event;
@@ -73,7 +76,7 @@ TEST(HotspotUpdate, TwoWorkersPublishingAtOnceBothArrive) {
 
 TEST(HotspotUpdate, PublishingAfterTheWindowHasGoneReturnsNormally) {
   struct Gone : EventSink {
-    void emit(std::string_view, std::string) override { throw std::runtime_error("no window"); }
+    void emit(std::string_view, std::string_view, std::string) override { throw std::runtime_error("no window"); }
   };
   EXPECT_NO_THROW(make_hotspot_update_callback(AppHandle())(sample_view("a")));
   EXPECT_NO_THROW(make_hotspot_update_callback(AppHandle(std::make_shared<Gone>(), nullptr))(sample_view("b")));

@@ -9,10 +9,12 @@
 #include <string>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "common/json_value.h"
 #include "common/text.h"
 #include "shell-gtk/gl_renderer.h"
+#include "shell/pending_events.h"
 #include "shell/task_pool.h"
 
 namespace harnwick {
@@ -39,40 +41,62 @@ bool shows_page(const ViewSlot& slot) {
   return uri && is_page_uri(uri);
 }
 
-// Events: handed to the UI thread by an idle source; the caller never waits.
+// Events: they wait in a bounded line (the newest per event name and item, see PendingEvents)
+// and go to the page on the UI thread, one batch at a time: an idle source takes what waits and
+// hands each event to the page, and the page's answer to the batch's last one schedules the next
+// batch. So at most one idle source is scheduled, and a flood never piles up work on the UI
+// thread or in the web view; the caller never waits.
 class IdleEventSink final : public EventSink {
  public:
-  explicit IdleEventSink(std::shared_ptr<ViewSlot> slot) : slot_(std::move(slot)) {}
+  explicit IdleEventSink(std::shared_ptr<ViewSlot> slot) : drain_(std::make_shared<Drain>(std::move(slot))) {}
 
-  void emit(std::string_view event, std::string payload_json) override {
-    auto* pending = new Pending{slot_, std::string(event), std::move(payload_json)};
-    g_idle_add_full(G_PRIORITY_DEFAULT_IDLE, &IdleEventSink::deliver, pending,
-                    [](gpointer p) { delete static_cast<Pending*>(p); });
+  void emit(std::string_view event, std::string_view item, std::string payload_json) override {
+    if (drain_->pending.push(event, item, std::move(payload_json))) schedule(drain_);
   }
 
  private:
-  struct Pending {
+  struct Drain {
+    explicit Drain(std::shared_ptr<ViewSlot> s) : slot(std::move(s)) {}
     std::shared_ptr<ViewSlot> slot;
-    std::string event;
-    std::string payload;
+    PendingEvents pending;
+    int in_flight = 0;  // events of the current batch the page has not answered yet; UI thread only
   };
+  using DrainRef = std::shared_ptr<Drain>;
+
+  static void schedule(const DrainRef& drain) {
+    g_idle_add_full(G_PRIORITY_DEFAULT_IDLE, &IdleEventSink::deliver, new DrainRef(drain),
+                    [](gpointer p) { delete static_cast<DrainRef*>(p); });
+  }
 
   static gboolean deliver(gpointer data) {
-    auto* p = static_cast<Pending*>(data);
-    if (shows_page(*p->slot)) {
+    const DrainRef& drain = *static_cast<DrainRef*>(data);
+    std::vector<PendingEvent> batch = drain->pending.take();
+    if (batch.empty()) return G_SOURCE_REMOVE;  // the drain ends; the next event starts another
+    if (!shows_page(*drain->slot)) return G_SOURCE_CONTINUE;  // no page to take them: dropped
+    for (const PendingEvent& e : batch) {
       // Name and payload go in as arguments, never into the script text.
       GVariantBuilder args;
       g_variant_builder_init(&args, G_VARIANT_TYPE("a{sv}"));
-      g_variant_builder_add(&args, "{sv}", "name", g_variant_new_string(p->event.c_str()));
-      g_variant_builder_add(&args, "{sv}", "payload", g_variant_new_string(p->payload.c_str()));
+      g_variant_builder_add(&args, "{sv}", "name", g_variant_new_string(e.name.c_str()));
+      g_variant_builder_add(&args, "{sv}", "payload", g_variant_new_string(e.payload.c_str()));
+      ++drain->in_flight;
       webkit_web_view_call_async_javascript_function(
-          p->slot->view, "if (window.__harnwick) window.__harnwick.__emit(name, payload);", -1,
-          g_variant_builder_end(&args), nullptr, nullptr, nullptr, nullptr, nullptr);
+          drain->slot->view, "if (window.__harnwick) window.__harnwick.__emit(name, payload);", -1,
+          g_variant_builder_end(&args), nullptr, nullptr, nullptr, &IdleEventSink::delivered, new DrainRef(drain));
     }
-    return G_SOURCE_REMOVE;
+    return G_SOURCE_REMOVE;  // the page's answer to the last event schedules the next batch
   }
 
-  std::shared_ptr<ViewSlot> slot_;
+  static void delivered(GObject* view, GAsyncResult* result, gpointer data) {
+    std::unique_ptr<DrainRef> drain(static_cast<DrainRef*>(data));
+    GError* error = nullptr;  // a failed delivery is dropped: the page's next full state makes it good
+    if (JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &error))
+      g_object_unref(value);
+    g_clear_error(&error);
+    if (--(*drain)->in_flight == 0) schedule(*drain);
+  }
+
+  DrainRef drain_;
 };
 
 // One answer to the page, carried to the UI thread.

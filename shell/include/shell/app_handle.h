@@ -15,9 +15,11 @@ namespace harnwick {
 class EventSink {
  public:
   virtual ~EventSink() = default;
-  // Delivers one event (name and compact JSON payload) to every web view. May throw; the
-  // handle drops any failure.
-  virtual void emit(std::string_view event, std::string payload_json) = 0;
+  // Delivers one event (name and compact JSON payload) to every web view. `item` names what the
+  // payload describes within its event name (a hotspot's or a radio's id), empty for the whole of
+  // its part: a sink may deliver only the newest of several events with the same name and item.
+  // May throw; the handle drops any failure.
+  virtual void emit(std::string_view event, std::string_view item, std::string payload_json) = 0;
 };
 
 // Thread-safe: every member may be called from any thread at the same time.
@@ -27,9 +29,9 @@ class AppHandle {
   AppHandle(std::shared_ptr<EventSink> sink, std::shared_ptr<StateRegistry> states)
       : sink_(std::move(sink)), states_(std::move(states)) {}
 
-  // Sends one event to every web view without waiting; a failure (no sink, a window gone, a
-  // sink that throws) is dropped without a trace.
-  void emit(std::string_view event, std::string payload_json) const noexcept;
+  // Sends one event to every web view without waiting (`item` as for EventSink::emit); a failure
+  // (no sink, a window gone, a sink that throws) is dropped without a trace.
+  void emit(std::string_view event, std::string_view item, std::string payload_json) const noexcept;
 
   // The application's state registry (none for a handle made without one, or once the shell
   // has gone). The handle does not keep the registry alive: the state it holds keeps handles.

@@ -6,10 +6,10 @@ namespace harnwick {
 
 void PrintTo(const CallOutcome& o, std::ostream* os) { *os << (o.ok ? "ok " : "error ") << o.text; }
 
-void RecordingSink::emit(std::string_view event, std::string payload_json) {
+void RecordingSink::emit(std::string_view event, std::string_view item, std::string payload_json) {
   {
     std::lock_guard lock(mutex_);
-    events_.push_back(RecordedEvent{std::string(event), std::move(payload_json)});
+    events_.push_back(RecordedEvent{std::string(event), std::string(item), std::move(payload_json)});
   }
   arrived_.notify_all();
 }

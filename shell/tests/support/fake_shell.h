@@ -21,13 +21,14 @@ void PrintTo(const CallOutcome& o, std::ostream* os);
 
 struct RecordedEvent {
   std::string name;
+  std::string item;
   std::string payload;
 };
 
-// Records events; thread-safe.
+// Records every event, replacing none; thread-safe.
 class RecordingSink : public EventSink {
  public:
-  void emit(std::string_view event, std::string payload_json) override;
+  void emit(std::string_view event, std::string_view item, std::string payload_json) override;
   std::vector<RecordedEvent> events() const;
   std::vector<RecordedEvent> named(std::string_view name) const;
   // Waits (hang guard `limit`) until an event of that name has arrived; true when one has.

@@ -18,13 +18,19 @@ inline constexpr std::string_view kUdpUpdateEvent = "udp-update";
 inline constexpr std::string_view kMeshUpdateEvent = "mesh-update";
 inline constexpr std::string_view kFtmUpdateEvent = "ftm-update";
 
-// Writes the view once and sends it as "hotspot-update"; never waits, never fails.
+// What each event's payload describes, so that the shell may deliver only the newest of several
+// events waiting for the page: a hotspot's or a radio's view is one item, keyed by its `id`; the
+// other three views are the whole of their part.
+inline constexpr std::string_view kWholePart = "";
+
+// Writes the view once and sends it as "hotspot-update" for the view's `id`; never waits, never
+// fails.
 void emit_hotspot_update(const AppHandle& app, const HotspotView& view);
 
 // The hotspot family's callback: holds its own application handle and nothing else.
 HotspotUpdateCallback make_hotspot_update_callback(AppHandle app);
 
-// The same for one radio's view, sent as "radio-update".
+// The same for one radio's view, sent as "radio-update" for its `id`.
 void emit_radio_update(const AppHandle& app, const RadioView& view);
 RadioUpdateCallback make_radio_update_callback(AppHandle app);
 

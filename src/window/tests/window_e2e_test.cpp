@@ -1,8 +1,9 @@
 // The real program with real WebKitGTK on a virtual X server of the test's own, in a network
 // namespace with only loopback: the window, the page, the command bridge, closing, local storage
-// across runs, the password-helper mode and a fatal set-up, a hotspot over a fake Pi, a file
-// dropped on the window, and a restart that must draw the look chosen before it. Clicks, drags
-// and drops use the real pointer (the X server's test extension), not events made by script.
+// across runs, the password-helper mode and a fatal set-up, a hotspot over a fake Pi, a burst of
+// decodes that must leave the page showing the newest, a file dropped on the window, and a
+// restart that must draw the look chosen before it. Clicks, drags and drops use the real pointer
+// (the X server's test extension), not events made by script.
 //
 // `harnwick` is the program as shipped; `harnwick_probe` is the same program with a test-only
 // channel on its standard input that runs script in the page (see tests/probe/page_probe.h).
@@ -27,9 +28,11 @@
 #include "app/startup.h"
 #include "fake_pi.h"
 #include "fake_pi_hotspot.h"
+#include "loopback_udp.h"
 #include "platform/process.h"
 #include "settings/records.h"
 #include "test_files.h"
+#include "wsjtx_datagram.h"
 
 // Xlib last: its macros would clash with the names above.
 #include <X11/Xlib.h>
@@ -370,6 +373,45 @@ TEST_F(WindowEndToEnd, CommandsAndEventsCrossTheBridge) {
   EXPECT_EQ(page.eval("return window.__late"), "0");
 
   EXPECT_EQ(page.eval("const s = await window.__harnwick.invoke('set_demo', {demo: false}); return s.demo"), "false");
+}
+
+// Decodes far faster than the page takes events: the page still ends showing the newest one on
+// top, the decode the back end has, through events alone (the page is never given a full state).
+TEST_F(WindowEndToEnd, AfterABurstOfDecodesThePageShowsTheNewest) {
+  auto app = start(HARNWICK_PROBE, user_env());
+  ASSERT_TRUE(app);
+  PageChannel page(*app);
+  ASSERT_EQ(page.wait_for(kDashboardUp, "true"), "true");
+  const std::uint16_t port = free_udp_port();
+  ASSERT_EQ(page.eval("await window.__harnwick.invoke('save_udp', {host: '127.0.0.1', port: " + std::to_string(port) +
+                      "}); return true"),
+            "true");
+  ASSERT_EQ(page.wait_for("return (await window.__harnwick.invoke('get_state', {})).udp.link", "\"online\""),
+            "\"online\"");
+
+  auto decode = [](int i, const std::string& message) {
+    return wsjtx_decode("WSJT-X", true, 43200000 + 15000 * std::uint32_t(i % 1000), -10, 0.1, 300 + std::uint32_t(i),
+                        "~", message);
+  };
+  for (int i = 1; i <= 5000; ++i) send_loopback(port, decode(i, "CQ K1ABC FN42 " + std::to_string(i)));
+  // The newest, sent again until the listener has it: the system drops what the listener cannot
+  // take in.
+  const std::string newest = "CQ G4XYZ IO91";
+  const std::string back_end_top =
+      "const d = (await window.__harnwick.invoke('get_state', {})).udp.decodes;"
+      "return d.length ? [d[0].seq, d[0].message] : null";
+  std::string top;
+  const auto deadline = Clock::now() + kStartLimit;
+  while (Clock::now() < deadline && top.find(newest) == std::string::npos) {
+    send_loopback(port, decode(0, newest));
+    std::this_thread::sleep_for(200ms);
+    top = page.eval(back_end_top);
+  }
+  ASSERT_NE(top.find(newest), std::string::npos) << top;
+  // The page's top row is that decode.
+  const std::string page_top = "const r = document.querySelector('[aria-label=\"UDP decodes\"] tbody tr');"
+                               "return r ? r.innerText.includes('" + newest + "') : false";
+  EXPECT_EQ(page.wait_for(page_top, "true"), "true");
 }
 
 TEST_F(WindowEndToEnd, ThePageNeverLeavesItsOrigin) {
