@@ -5,6 +5,7 @@ import { useState } from "preact/hooks";
 import { TileFrame } from "../tiles/TileFrame";
 import { compassPoint } from "../shared/compass";
 import { fixed } from "../shared/numbers";
+import { platformWords } from "../platformWords";
 import { ExpandToggle, FootCell, FootRule, LinkDown, Pill, SetUpButton, SetUpPrompt, linkPill } from "../shared/TileParts";
 import type { Ftm400View, GpsView } from "../types";
 
@@ -76,7 +77,7 @@ function Body({ view, onSetUp }: Ftm400TileProps) {
     return (
       <SetUpPrompt
         text="Read your FTM-400's COM port: its GPS position and the APRS stations it hears."
-        button="Choose COM port"
+        button={platformWords.chooseSerialPort}
         onClick={onSetUp}
       />
     );
