@@ -72,6 +72,16 @@ function Newest({ view }: { view: Ftm400View }) {
   );
 }
 
+/** The header's port and speed: cut at its end when the header is short, whole in its tooltip. */
+function PortChip({ port, baud }: { port: string; baud: number | null }) {
+  const text = `${port} · ${baud ?? "—"}`;
+  return (
+    <span class="chip mono min-w-0" title={text}>
+      <span class="truncate">{text}</span>
+    </span>
+  );
+}
+
 function Body({ view, onSetUp }: Ftm400TileProps) {
   if (!view.configured) {
     return (
@@ -130,7 +140,7 @@ export function Ftm400Tile({ view, onSetUp }: Ftm400TileProps) {
     <TileFrame
       title="FTM-400"
       minHeight={TALL_TILE}
-      chips={view.port ? <span class="chip mono">{`${view.port} · ${view.baud ?? "—"}`}</span> : null}
+      chips={view.port ? <PortChip port={view.port} baud={view.baud} /> : null}
       right={
         <>
           {view.configured ? <Pill look={linkPill(view.link)} /> : null}

@@ -315,6 +315,8 @@ describe("inside the desktop program", () => {
       await emit(page, "ftm-update", { ...s.ftm400, configured: true, port: "/dev/ttyUSB0", link: "offline", linkDetail: "The port is gone." });
       await tile(page, "ftm").getByText("The port is gone.").waitFor();
       assert.equal(await text(tile(page, "ftm").locator("header .pill")), "Offline");
+      // The port chip may be cut in a narrow header: its tooltip holds the whole text.
+      assert.equal(await tile(page, "ftm").locator("header .chip").getAttribute("title"), "/dev/ttyUSB0 · —");
       assert.equal(await tile(page, "ftm").getByRole("button", { name: "Show stations" }).count(), 0);
       await emit(page, "udp-update", { ...s.udp, configured: true, port: 2238, link: "online" });
       await tile(page, "udp").getByText("Listening on 127.0.0.1:2238. Decodes appear here as the decoder sends them.").waitFor();
