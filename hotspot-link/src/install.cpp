@@ -14,6 +14,7 @@
 #include "hotspot-link/ssh_failure.h"
 #include "hotspot-link/ssh_key.h"
 #include "platform/process.h"
+#include "platform/wording.h"
 #include "settings/validation.h"
 
 namespace harnwick {
@@ -65,13 +66,9 @@ constexpr std::string_view kInstallScript =
     "}\n"
     "zav_install_key\n";
 
-constexpr std::string_view kOpenSshHint =
-    "Windows 10/11: Settings > Apps > Optional features > OpenSSH Client.";
-
 constexpr std::string_view kKeyLoginFails =
     "The key was saved on the Pi, but a key login from this PC still fails. Pi-Star's SSH may have "
-    "key login switched off. Tell me what this PowerShell command prints: ssh -v -i your-key "
-    "pi-star@address";
+    "key login switched off. ";
 
 // Reads one of the client's streams to its end (or until told to give up).
 class StreamReader {
@@ -195,7 +192,7 @@ Result<SshRunOutput> run_ssh_with_deadline(const SshCommand& command, std::strin
   wipe_texts(options.extra_env);  // the copy may hold the password
   if (!spawned.ok()) {
     return Error{"Could not start ssh (" + spawn_error_reason(command.program, spawned.error()) + "). " +
-                 std::string(kOpenSshHint)};
+                 std::string(kSshClientSetupHint)};
   }
   std::unique_ptr<Process> process = std::move(spawned).value();
 
@@ -309,7 +306,7 @@ InstallResult install_key_over_ssh(const HotspotConfig& hotspot, const std::file
   check.extra_env = extra_env;
   auto checked = run_ssh_with_deadline(check, "", timing.check_deadline, timing.poll_interval);
   if (!checked.ok() || !has_key_ok_line(checked.value())) {
-    return InstallResult{true, false, std::string(kKeyLoginFails)};
+    return InstallResult{true, false, std::string(kKeyLoginFails) + std::string(kKeyLoginCheckAdvice)};
   }
   return InstallResult{true, true, "Key installed and the key login works."};
 }

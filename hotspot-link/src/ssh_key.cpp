@@ -9,15 +9,13 @@
 #include "common/text.h"
 #include "common/utf8.h"
 #include "platform/process.h"
+#include "platform/wording.h"
 #include "settings/settings_file.h"
 
 namespace harnwick {
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr std::string_view kOpenSshHint =
-    "Windows 10/11: Settings > Apps > Optional features > OpenSSH Client.";
 
 std::string path_text(const fs::path& p) { return utf8_lossy(p.native()); }
 
@@ -90,7 +88,7 @@ Result<std::string> run_keygen(std::string_view program, const std::vector<std::
   auto spawned = Process::spawn(options);
   if (!spawned.ok()) {
     return Error{"Could not run " + options.program + " (" + spawn_error_reason(options.program, spawned.error()) +
-                 "). " + std::string(kOpenSshHint)};
+                 "). " + std::string(kSshClientSetupHint)};
   }
   std::unique_ptr<Process> process = std::move(spawned).value();
   std::string out;

@@ -9,6 +9,7 @@
 #include "hotspot-link/agent_script.h"
 #include "hotspot-link/runner.h"
 #include "hotspot-link/ssh_failure.h"
+#include "platform/wording.h"
 #include "settings/validation.h"
 
 namespace harnwick {
@@ -209,7 +210,7 @@ SessionResult SshSource::run(const StopFlag& stop, const Emit& emit) {
   if (!spawned.ok()) {
     // The message names the bare "ssh", whatever program ran.
     return SourceError{"Could not start 'ssh' (" + spawn_error_reason(program_, spawned.error()) +
-                           "). Windows 10/11: Settings > Apps > Optional features > OpenSSH Client.",
+                           "). " + std::string(kSshClientSetupHint),
                        FailureKind::start_failed};
   }
   std::shared_ptr<Process> process = std::move(spawned).value();

@@ -25,7 +25,7 @@ const std::string kRefused =
 const std::string kWorks = "Key installed and the key login works.";
 const std::string kLoginFails =
     "The key was saved on the Pi, but a key login from this PC still fails. Pi-Star's SSH may have key "
-    "login switched off. Tell me what this PowerShell command prints: ssh -v -i your-key pi-star@address";
+    "login switched off. Tell me what this command prints in a terminal: ssh -v -i your-key pi-star@address";
 
 int count_lines_equal(const std::string& text, const std::string& line) {
   std::istringstream in(text);

@@ -32,7 +32,7 @@ const std::string kTimedOut = "The Pi did not answer in time. Check the address 
 const std::string kWorks = "Key installed and the key login works.";
 const std::string kLoginFails =
     "The key was saved on the Pi, but a key login from this PC still fails. Pi-Star's SSH may have key "
-    "login switched off. Tell me what this PowerShell command prints: ssh -v -i your-key pi-star@address";
+    "login switched off. Tell me what this command prints in a terminal: ssh -v -i your-key pi-star@address";
 
 std::vector<std::string> lines(const std::string& text) {
   std::vector<std::string> out;
@@ -226,8 +226,8 @@ TEST_F(StandInSsh, NoPortNoDashP) {
 
 TEST_F(StandInSsh, ClientThatCannotStart) {
   const std::string expected =
-      "Could not start ssh (No such file or directory). Windows 10/11: Settings > Apps > Optional features > "
-      "OpenSSH Client.";
+      "Could not start ssh (No such file or directory). Install the openssh-client package with your system's "
+      "package manager.";
   EXPECT_EQ(install_key_over_ssh(hotspot_, "/k", kKey, kPassword, "ssh", kHelper, {},
                                  {"PATH=" + (dir_ / "nothing-here").string()}),
             (InstallResult{false, false, expected}));

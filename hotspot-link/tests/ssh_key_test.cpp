@@ -217,20 +217,20 @@ TEST(EnsureKeyPair, BareFileNameLiesInTheCurrentFolder) {
 
 // --- stand-in key generators ----------------------------------------------------------------------
 
-TEST(EnsureKeyPair, MissingKeyGeneratorPointsToTheWindowsFeature) {
+TEST(EnsureKeyPair, MissingKeyGeneratorSaysWhichPackageToInstall) {
   TempDir tmp;
   fs::create_directory(tmp.path() / "empty-bin");
   const std::vector<std::string> env = {"PATH=" + (tmp.path() / "empty-bin").string()};
   auto r = ensure_key_pair(tmp.path() / "k", "ssh-keygen", env);
   ASSERT_FALSE(r.ok());
   EXPECT_EQ(r.error(),
-            "Could not run ssh-keygen (No such file or directory). Windows 10/11: Settings > Apps > "
-            "Optional features > OpenSSH Client.");
+            "Could not run ssh-keygen (No such file or directory). Install the openssh-client package with "
+            "your system's package manager.");
   // Nothing was made; the folder step ran.
   EXPECT_FALSE(fs::exists(tmp.path() / "k"));
   EXPECT_EQ(run_keygen("/nonexistent/ssh-keygen", {"-y"}).error(),
-            "Could not run /nonexistent/ssh-keygen (No such file or directory). Windows 10/11: Settings > "
-            "Apps > Optional features > OpenSSH Client.");
+            "Could not run /nonexistent/ssh-keygen (No such file or directory). Install the openssh-client "
+            "package with your system's package manager.");
 }
 
 TEST(EnsureKeyPair, FailingKeyGeneratorGivesItsTrimmedErrorOutput) {

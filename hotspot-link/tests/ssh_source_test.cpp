@@ -190,8 +190,8 @@ TEST_F(SshSourceTest, MissingClientProgram) {
   SessionResult r = run(*s, lines);
   ASSERT_TRUE(r.has_value());
   EXPECT_EQ(r->message,
-            "Could not start 'ssh' (No such file or directory). Windows 10/11: Settings > Apps > Optional features > "
-            "OpenSSH Client.");
+            "Could not start 'ssh' (No such file or directory). Install the openssh-client package with your "
+            "system's package manager.");
   EXPECT_EQ(r->kind, FailureKind::start_failed);
 }
 

@@ -166,7 +166,8 @@ TEST(ValidateFtm400, PortLengthControlsAndSpeeds) {
   for (std::uint32_t baud : {0u, 300u, 14400u, 9601u, 230400u}) {
     EXPECT_EQ(validate_ftm400(FtmConfig{"COM3", baud}), msg(kFtmBaudMessage)) << baud;
   }
-  EXPECT_EQ(validate_ftm400(FtmConfig{"", 300}), msg(kFtmPortMessage));  // port first
+  // The port first, in the words of a Linux desktop.
+  EXPECT_EQ(validate_ftm400(FtmConfig{"", 300}), msg("Choose the radio's serial port, for example /dev/ttyUSB0."));
 }
 
 TEST(ValidateMeshcore, HostThenPortBoundaries) {

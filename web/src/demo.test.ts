@@ -35,10 +35,16 @@ test("every sample view is marked demo", () => {
   expect(demoState()).not.toBe(s);
 });
 
+test("the sample port and key path are a Linux desktop's", () => {
+  const s = demoState();
+  expect(s.ftm400.port).toBe("/dev/ttyUSB0");
+  expect(s.keyPath).toBe("/home/you/.ssh/zav_harnwick");
+});
+
 test("the sample key information holds the five Pi lines and the test command for dmr", () => {
   const k = demoKeySetup();
   expect(k.piCommands.split("\n")).toHaveLength(5);
   expect(k.piCommands.split("\n")[2]).toBe(`echo '${k.key.publicKey}' >> ~/.ssh/authorized_keys`);
   expect(k.key.publicPath).toBe(`${k.key.privatePath}.pub`);
-  expect(k.testCommands).toEqual(['ssh -i "C:\\Users\\you\\.ssh\\zav_harnwick" pi-star@192.168.1.102 echo connected']);
+  expect(k.testCommands).toEqual(['ssh -i "/home/you/.ssh/zav_harnwick" pi-star@192.168.1.102 echo connected']);
 });

@@ -13,8 +13,9 @@ import type {
   StateView,
   UpdateInfo,
 } from "./types";
+import { platformWords } from "./platformWords";
 
-const KEY_PATH = "C:\\Users\\you\\.ssh\\zav_harnwick";
+const KEY_PATH = platformWords.sampleKeyPath;
 const SAMPLE_CALLER = "KD0KAN";
 const YSF_GATEWAY = "GB7YW";
 
@@ -241,7 +242,7 @@ export function demoState(): StateView {
     },
     ftm400: {
       configured: true,
-      port: "COM3",
+      port: platformWords.samplePort,
       baud: 9600,
       link: "online",
       linkDetail: null,

@@ -59,7 +59,7 @@ std::vector<std::string> install_ssh_args(std::optional<std::uint16_t> port);
 // Runs the command with all three streams piped: writes `input` and closes the client's input,
 // reads its output and error output on two threads, and polls every `poll_interval` whether it
 // has ended. At the deadline the client's whole process group is terminated. Error:
-// "Could not start ssh ({error}). Windows 10/11: Settings > Apps > Optional features > OpenSSH Client."
+// "Could not start ssh ({error}). {kSshClientSetupHint}"
 // The process must ignore SIGPIPE (main does so at start).
 Result<SshRunOutput> run_ssh_with_deadline(const SshCommand& command, std::string_view input,
                                            std::chrono::milliseconds deadline,

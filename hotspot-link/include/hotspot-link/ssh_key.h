@@ -38,7 +38,7 @@ bool is_acceptable_public_key(std::string_view public_key);
 
 // Runs the key generator with standard input from the null device and waits for it (no time
 // limit). Gives its standard output (lossy UTF-8, unchanged), or:
-//   "Could not run {program} ({error}). Windows 10/11: Settings > Apps > Optional features > OpenSSH Client."
+//   "Could not run {program} ({error}). {kSshClientSetupHint}"
 //   "{program} failed: {stderr trimmed}"
 // `extra_env` ("NAME=value") is added to the child's environment only (a PATH for tests).
 Result<std::string> run_keygen(std::string_view program, const std::vector<std::string>& args,

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/wording.h"
 #include "settings/records.h"
 
 namespace harnwick {
@@ -22,7 +23,7 @@ inline constexpr std::string_view kUdpPortMessage = "Use a UDP port from 1024 to
 inline constexpr std::string_view kOmnirigRigMessage = "OmniRig has two rigs: choose 1 or 2.";
 inline constexpr std::string_view kUdpHostMessage =
     "The address must be an IPv4 address such as 127.0.0.1, 0.0.0.0 or 192.168.1.20.";
-inline constexpr std::string_view kFtmPortMessage = "Choose the radio's COM port, for example COM3.";
+inline constexpr std::string_view kFtmPortMessage = kSerialPortChoiceMessage;
 inline constexpr std::string_view kFtmBaudMessage =
     "Use a standard speed: 4800, 9600, 19200, 38400, 57600 or 115200.";
 inline constexpr std::string_view kMeshHostEmptyMessage = "Enter the radio's address, for example 192.168.1.60.";

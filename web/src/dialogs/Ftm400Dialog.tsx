@@ -2,6 +2,7 @@
 
 import { useEffect, useState } from "preact/hooks";
 import { errorText } from "../bridge";
+import { platformWords } from "../platformWords";
 import type { SerialPortEntry } from "../types";
 import { Modal } from "./Modal";
 import { FormButtons, MessageBox, filteredInput, runSave, useAlive } from "./parts";
@@ -59,8 +60,8 @@ export function Ftm400Dialog({ port, baud, listPorts, onSave, onClose }: Ftm400D
           <input
             class="dlg-field dlg-mono dlg-grow"
             data-autofocus
-            aria-label="COM port"
-            placeholder="COM port, for example COM3"
+            aria-label={platformWords.serialPortLabel}
+            placeholder={platformWords.serialPortPlaceholder}
             list="ftm-ports"
             value={name}
             onInput={filteredInput(noSpaces, setName)}

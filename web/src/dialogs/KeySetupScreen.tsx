@@ -2,6 +2,7 @@
 
 import { useEffect, useState } from "preact/hooks";
 import { errorText } from "../bridge";
+import { platformWords } from "../platformWords";
 import type { KeySetupInfo } from "../types";
 import { Overlay } from "./Modal";
 import { ButtonRow, MessageBox, useAlive } from "./parts";
@@ -106,7 +107,7 @@ export function KeySetupScreen({ loadKey, onClose, onRetry }: KeySetupScreenProp
             <b>Step 2.</b> Check it from this PC. It should print “connected” without asking for a password.
           </p>
           {info.testCommands.map((command, i) => (
-            <CopyBlock key={i} title="Run in PowerShell" text={command} />
+            <CopyBlock key={i} title={platformWords.runCommandTitle} text={command} />
           ))}
           <p class="dlg-step">
             <b>Step 3.</b> Reconnect, and the cards go online.

@@ -179,7 +179,8 @@ describe("FTM-400 dialog", () => {
     );
     await settled();
     expect(listed).toBe(1);
-    expect(field("COM port").value).toBe("/dev/ttyUSB0");
+    expect(field("Serial port").value).toBe("/dev/ttyUSB0");
+    expect(field("Serial port").placeholder).toBe("Serial port, for example /dev/ttyUSB0");
     expect(button("/dev/ttyUSB0 · FT232R <i>USB</i>")!.dataset.on).toBe("true");
     expect(button("/dev/ttyS0")!.dataset.on).toBe("false");
     expect(Array.from(document.querySelectorAll("#ftm-ports option")).map((o) => o.getAttribute("value"))).toEqual([
@@ -191,7 +192,7 @@ describe("FTM-400 dialog", () => {
       "4800", "9600", "19200", "38400", "57600", "115200",
     ]);
     await press(button("/dev/ttyS0"));
-    expect(field("COM port").value).toBe("/dev/ttyS0");
+    expect(field("Serial port").value).toBe("/dev/ttyS0");
     await type(field("Speed") as unknown as HTMLSelectElement, "38400");
     await submit();
     expect(sent).toEqual([["/dev/ttyS0", 38400]]);
@@ -203,12 +204,12 @@ describe("FTM-400 dialog", () => {
       <Ftm400Dialog port="/dev/ttyACM0" baud={1200} listPorts={() => Promise.reject("no")} onSave={save} onClose={() => {}} />,
     );
     await settled();
-    expect(field("COM port").value).toBe("/dev/ttyACM0");
+    expect(field("Serial port").value).toBe("/dev/ttyACM0");
     expect(document.querySelectorAll(".chip")).toHaveLength(0);
     expect(document.querySelector(".dlg-box")).toBeNull();
-    await type(field("COM port"), "  ");
+    await type(field("Serial port"), "  ");
     expect(button("Save")!.disabled).toBe(true);
-    await type(field("COM port"), "/dev/ttyACM0");
+    await type(field("Serial port"), "/dev/ttyACM0");
     await submit();
     await act(() => answers[0].reject("Could not save settings.json: disk full"));
     await settled();

@@ -5,6 +5,7 @@ import { useState } from "preact/hooks";
 import { TileFrame } from "../tiles/TileFrame";
 import { compassPoint } from "../shared/compass";
 import { fixed } from "../shared/numbers";
+import { platformWords } from "../platformWords";
 import { ExpandToggle, FootCell, FootRule, LinkDown, Pill, SetUpButton, SetUpPrompt, linkPill } from "../shared/TileParts";
 import type { Ftm400View, GpsView } from "../types";
 
@@ -71,12 +72,22 @@ function Newest({ view }: { view: Ftm400View }) {
   );
 }
 
+/** The header's port and speed: cut at its end when the header is short, whole in its tooltip. */
+function PortChip({ port, baud }: { port: string; baud: number | null }) {
+  const text = `${port} · ${baud ?? "—"}`;
+  return (
+    <span class="chip mono min-w-0" title={text}>
+      <span class="truncate">{text}</span>
+    </span>
+  );
+}
+
 function Body({ view, onSetUp }: Ftm400TileProps) {
   if (!view.configured) {
     return (
       <SetUpPrompt
         text="Read your FTM-400's COM port: its GPS position and the APRS stations it hears."
-        button="Choose COM port"
+        button={platformWords.chooseSerialPort}
         onClick={onSetUp}
       />
     );
@@ -129,7 +140,7 @@ export function Ftm400Tile({ view, onSetUp }: Ftm400TileProps) {
     <TileFrame
       title="FTM-400"
       minHeight={TALL_TILE}
-      chips={view.port ? <span class="chip mono">{`${view.port} · ${view.baud ?? "—"}`}</span> : null}
+      chips={view.port ? <PortChip port={view.port} baud={view.baud} /> : null}
       right={
         <>
           {view.configured ? <Pill look={linkPill(view.link)} /> : null}

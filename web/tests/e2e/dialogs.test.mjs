@@ -261,7 +261,7 @@ describe("device dialogs from their tiles", () => {
       await mesh.waitFor({ state: "detached" });
 
       // FTM-400: the ports are listed once; the first fills the empty field.
-      await page.getByRole("button", { name: "Choose COM port" }).click();
+      await page.getByRole("button", { name: "Choose serial port" }).click();
       const ftm = page.getByRole("dialog", { name: "FTM-400" });
       await waitPending(page, "list_serial_ports");
       assert.deepEqual(await lastCall(page), { name: "list_serial_ports", args: {} });
@@ -270,7 +270,8 @@ describe("device dialogs from their tiles", () => {
         { name: "/dev/ttyS0", description: "" },
       ]);
       await ftm.getByRole("button", { name: `/dev/ttyUSB0 · FT232R ${EVIL}` }).waitFor();
-      assert.equal(await ftm.getByLabel("COM port").inputValue(), "/dev/ttyUSB0");
+      assert.equal(await ftm.getByLabel("Serial port").inputValue(), "/dev/ttyUSB0");
+      assert.equal(await ftm.getByLabel("Serial port").getAttribute("placeholder"), "Serial port, for example /dev/ttyUSB0");
       await ftm.getByLabel("Speed").selectOption("38400");
       await ftm.getByRole("button", { name: "Save" }).click();
       await waitPending(page, "save_ftm400");
@@ -443,8 +444,8 @@ describe("key dialogs", () => {
       const blocks = screen.locator("[data-copy-block]");
       assert.deepEqual(await blocks.evaluateAll((b) => b.map((x) => x.getAttribute("data-copy-block"))), [
         "Paste on the Pi",
-        "Run in PowerShell",
-        "Run in PowerShell",
+        "Run in a terminal",
+        "Run in a terminal",
       ]);
       assert.equal(await blocks.nth(0).locator("pre").textContent(), `rpi-rw\necho '${pub}' >> ~/.ssh/authorized_keys\nrpi-ro`);
       await blocks.nth(2).getByRole("button", { name: "Copy" }).click();

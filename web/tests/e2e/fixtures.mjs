@@ -97,7 +97,8 @@ export function heardCall(seq, callsign, over = {}) {
 /**
  * Six hotspots, one in each state a card can show, with seven-character callsigns in every
  * recent-call cell and long unbroken texts from the back end (names, chips, link detail,
- * warning, settings path): the worst case for the page's layout.
+ * warning, settings path, a serial port named by its full by-id path): the worst case for the
+ * page's layout.
  */
 export function crowdedState() {
   const long = (word, n) => word.repeat(Math.ceil(n / word.length)).slice(0, n);
@@ -140,6 +141,13 @@ export function crowdedState() {
     callsign: "2E0ABCD",
     warning: long("settings_json_unreadable_key_", 320),
     settingsPath: "/root/.config/com.zav.harnwick/" + long("nested_folder_", 180) + "settings.json",
+    ftm400: {
+      ...stateView().ftm400,
+      configured: true,
+      port: "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0",
+      baud: 115200,
+      link: "online",
+    },
   });
 }
 

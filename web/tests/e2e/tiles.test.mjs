@@ -302,7 +302,7 @@ describe("inside the desktop program", () => {
       assert.equal(await text(mesh.locator("header .chip")), "Base");
       await mesh.getByRole("button", { name: "Set up MeshCore" }).click();
       await closeDialog(page);
-      await tile(page, "ftm").getByRole("button", { name: "Choose COM port" }).waitFor();
+      await tile(page, "ftm").getByRole("button", { name: "Choose serial port" }).waitFor();
       await tile(page, "udp").getByRole("button", { name: "Set up UDP port" }).waitFor();
       assert.deepEqual(await tile(page, "health").getByTestId("pi-row").allTextContents(), [
         "Pi dmrup —Not connected.",
@@ -312,9 +312,11 @@ describe("inside the desktop program", () => {
 
       await emit(page, "mesh-update", { ...s.meshcore, configured: true, host: "10.1.1.1", port: 5000, link: "connecting", linkDetail: null });
       await mesh.getByText("CONNECTING…").waitFor();
-      await emit(page, "ftm-update", { ...s.ftm400, configured: true, port: "COM3", link: "offline", linkDetail: "The port is gone." });
+      await emit(page, "ftm-update", { ...s.ftm400, configured: true, port: "/dev/ttyUSB0", link: "offline", linkDetail: "The port is gone." });
       await tile(page, "ftm").getByText("The port is gone.").waitFor();
       assert.equal(await text(tile(page, "ftm").locator("header .pill")), "Offline");
+      // The port chip may be cut in a narrow header: its tooltip holds the whole text.
+      assert.equal(await tile(page, "ftm").locator("header .chip").getAttribute("title"), "/dev/ttyUSB0 · —");
       assert.equal(await tile(page, "ftm").getByRole("button", { name: "Show stations" }).count(), 0);
       await emit(page, "udp-update", { ...s.udp, configured: true, port: 2238, link: "online" });
       await tile(page, "udp").getByText("Listening on 127.0.0.1:2238. Decodes appear here as the decoder sends them.").waitFor();
