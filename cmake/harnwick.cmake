@@ -1,5 +1,17 @@
 # Small helpers shared by every folder's CMakeLists.txt.
 
+# harnwick_missing_tool(TOOL CONSEQUENCE): a program that scripts/install-deps installs is not
+# here. With HARNWICK_REQUIRE_TOOLS set in the environment (scripts/test sets it) the configuration
+# stops, naming it; otherwise it says what is left out and goes on.
+function(harnwick_missing_tool tool consequence)
+  set(required "$ENV{HARNWICK_REQUIRE_TOOLS}")
+  if(NOT required STREQUAL "" AND NOT required STREQUAL "0")
+    message(FATAL_ERROR "missing tool: ${tool} (scripts/install-deps installs it; HARNWICK_REQUIRE_TOOLS is set): "
+                        "${consequence}")
+  endif()
+  message(STATUS "missing tool: ${tool}: ${consequence}")
+endfunction()
+
 # harnwick_library(NAME SOURCES... [DEPS ...]): a static library whose public headers live in
 # the folder's include/ directory.
 function(harnwick_library name)

@@ -23,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "missing_tool.h"
 #include "platform/process.h"
 #include "zav-hotspot-parser/log_time.h"
 
@@ -207,8 +208,9 @@ class AgentScript : public ::testing::TestWithParam<Shell> {
  protected:
   void SetUp() override {
     ignore_sigpipe();
-    if (access("/usr/bin/dash", X_OK) != 0 || access("/usr/bin/busybox", X_OK) != 0) {
-      GTEST_SKIP() << "dash and busybox are needed";
+    for (const char* tool : {"dash", "busybox"}) {
+      const std::string path = std::string("/usr/bin/") + tool;
+      if (access(path.c_str(), X_OK) != 0) HARNWICK_SKIP_FOR_MISSING_TOOL(tool, path + " is not there");
     }
     char tmpl[] = "/tmp/harnwick-agent-XXXXXX";
     ASSERT_NE(mkdtemp(tmpl), nullptr);

@@ -9,6 +9,7 @@
 
 #include "hotspot-link/decodes/udp_listener.h"
 #include "loopback_udp.h"
+#include "missing_tool.h"
 #include "platform/process.h"
 #include "wsjtx_datagram.h"
 
@@ -44,7 +45,8 @@ TEST(UdpMulticast, TwoListenersHearOneGroup) {
   if (std::getenv(kInsideVar)) GTEST_SKIP() << "the outer half";
   const auto unshare = find_program("unshare", "/usr/bin:/bin:/usr/sbin:/sbin");
   const auto ip = find_program("ip", "/usr/sbin:/sbin:/usr/bin:/bin");
-  if (!unshare.ok() || !ip.ok()) GTEST_SKIP() << "needs unshare and ip";
+  if (!unshare.ok()) HARNWICK_SKIP_FOR_MISSING_TOOL("unshare", "");
+  if (!ip.ok()) HARNWICK_SKIP_FOR_MISSING_TOOL("ip", "");
   char self[4096];
   const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
   ASSERT_GT(n, 0);

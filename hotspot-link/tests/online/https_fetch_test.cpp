@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "hotspot-link/online/http_get.h"
+#include "missing_tool.h"
 #include "platform/process.h"
 #include "test_files.h"
 
@@ -109,8 +110,8 @@ bool accepts_connections(std::uint16_t port) {
 class HttpsFetch : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!find_program("openssl", kSystemPath) || !find_program("socat", kSystemPath)) {
-      GTEST_SKIP() << "openssl and socat are needed";
+    for (const char* tool : {"openssl", "socat"}) {
+      if (!find_program(tool, kSystemPath)) HARNWICK_SKIP_FOR_MISSING_TOOL(tool, "");
     }
     write_script(dir_.path() / "handler.sh", kHandler);
     auto ca = run_sh(

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "hotspot-link/online/ping.h"
+#include "missing_tool.h"
 #include "platform/process.h"
 
 namespace harnwick {
@@ -16,8 +17,8 @@ namespace {
 constexpr const char* kSystemPath = "/usr/sbin:/usr/bin:/sbin:/bin";
 
 TEST(PingLoopback, RealPingOfLoopbackAnswers) {
-  if (!find_program("ping", kSystemPath) || !find_program("ip", kSystemPath)) {
-    GTEST_SKIP() << "ping or ip is not installed";
+  for (const char* tool : {"ping", "ip"}) {
+    if (!find_program(tool, kSystemPath)) HARNWICK_SKIP_FOR_MISSING_TOOL(tool, "");
   }
   std::string skip;
   std::vector<PingResult> results;

@@ -245,14 +245,19 @@ std::string FakePi::client_path() const {
 }
 
 bool FakePi::prepare() {
-  std::string unshare = find_on_path("unshare");
-  std::string keygen = find_on_path("ssh-keygen");
-  std::string openssl = find_on_path("openssl");
-  if (!executable(kSshd) || !executable(kSsh) || unshare.empty() || keygen.empty() || openssl.empty()) {
-    status_ = Status::unavailable;
-    problem_ = "the fake Pi needs /usr/sbin/sshd, /usr/bin/ssh, unshare, ssh-keygen and openssl";
+  problem_.clear();
+  for (const char* path : {kSshd, kSsh}) {
+    if (!executable(path)) problem_ += (problem_.empty() ? "" : ", ") + std::string(path);
+  }
+  for (const char* name : {"unshare", "ssh-keygen", "openssl"}) {
+    if (find_on_path(name).empty()) problem_ += (problem_.empty() ? "" : ", ") + std::string(name);
+  }
+  if (!problem_.empty()) {
+    status_ = Status::missing_tool;
     return false;
   }
+  const std::string keygen = find_on_path("ssh-keygen");
+  const std::string openssl = find_on_path("openssl");
   if (::geteuid() != 0) {
     status_ = Status::unavailable;
     problem_ = "the fake Pi needs root (mount namespace, a user of its own)";

@@ -14,7 +14,7 @@
 //
 // Usage:
 //   FakePi pi;                  // starts the server
-//   HARNWICK_REQUIRE_FAKE_PI(pi);  // skips when sshd/unshare are missing, fails when it broke
+//   HARNWICK_REQUIRE_FAKE_PI(pi);  // skips when it cannot be made here, fails when it broke
 //   ... run the program's ssh with {"PATH=" + pi.client_path()} added to the child's environment
 //
 // Everything the fixture started (the server, every session and every process of the fake user)
@@ -28,6 +28,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "missing_tool.h"
 
 namespace harnwick {
 
@@ -59,8 +61,9 @@ class FakePi {
  public:
   enum class Status {
     ready,        // the server runs and accepts connections on port()
-    unavailable,  // sshd, unshare, ssh-keygen or openssl are missing, or no mount namespace may
-                  // be made here (not root, unshare refused): skip the test
+    missing_tool,  // sshd, ssh, unshare, ssh-keygen or openssl is missing (problem() names
+                   // them): see HARNWICK_SKIP_FOR_MISSING_TOOL
+    unavailable,  // no mount namespace may be made here (not root, unshare refused): skip the test
     failed,       // they are installed but the server could not be started: a test failure
   };
 
@@ -70,7 +73,8 @@ class FakePi {
   FakePi& operator=(const FakePi&) = delete;
 
   Status status() const { return status_; }
-  // Why the status is not ready (with the server's own output when it failed).
+  // Why the status is not ready (with the server's own output when it failed); for missing_tool,
+  // the missing programs, separated by ", ".
   const std::string& problem() const { return problem_; }
 
   // Login data.
@@ -153,13 +157,16 @@ class FakePi {
   std::vector<int> namespace_fds_;
 };
 
-// Skips the test when the tools are missing, fails it when the fake Pi could not start.
-#define HARNWICK_REQUIRE_FAKE_PI(pi)                                              \
-  do {                                                                            \
-    if ((pi).status() == ::harnwick::FakePi::Status::unavailable)        \
-      GTEST_SKIP() << (pi).problem();                                             \
-    ASSERT_EQ((pi).status(), ::harnwick::FakePi::Status::ready)          \
-        << (pi).problem();                                                        \
+// Skips the test where the fake Pi cannot be made, or its programs are missing (a failure instead
+// when tools are required); fails it when the fake Pi could not start.
+#define HARNWICK_REQUIRE_FAKE_PI(pi)                                                \
+  do {                                                                              \
+    if ((pi).status() == ::harnwick::FakePi::Status::missing_tool)                  \
+      HARNWICK_SKIP_FOR_MISSING_TOOL((pi).problem(), "the fake Pi needs it");       \
+    if ((pi).status() == ::harnwick::FakePi::Status::unavailable)                   \
+      GTEST_SKIP() << (pi).problem();                                               \
+    ASSERT_EQ((pi).status(), ::harnwick::FakePi::Status::ready)                     \
+        << (pi).problem();                                                          \
   } while (0)
 
 }  // namespace harnwick

@@ -28,7 +28,11 @@
 #include "app/startup.h"
 #include "fake_pi.h"
 #include "fake_pi_hotspot.h"
+<<<<<<< HEAD
 #include "loopback_udp.h"
+=======
+#include "missing_tool.h"
+>>>>>>> wip-skips
 #include "platform/process.h"
 #include "settings/records.h"
 #include "test_files.h"
@@ -57,6 +61,7 @@ struct Display {
   std::unique_ptr<Process> xvfb;
   std::string name;  // ":N"
   std::string skip;
+  std::string missing_tool;  // set with `skip` when an installed program is what is missing
 };
 Display* g_display = nullptr;
 
@@ -71,7 +76,12 @@ class WindowEndToEnd : public ::testing::Test {
     }
     SpawnOptions up{"ip", {"link", "set", "lo", "up"}, {std::string("PATH=") + kSystemPath}};
     auto ip = Process::spawn(up);
-    if (!ip || ip.value()->wait() != 0) {
+    if (!ip) {
+      g_display->missing_tool = "ip";
+      g_display->skip = ip.error();
+      return;
+    }
+    if (ip.value()->wait() != 0) {
       g_display->skip = "loopback could not be brought up";
       return;
     }
@@ -80,13 +90,15 @@ class WindowEndToEnd : public ::testing::Test {
     x.std_err = StdStream::null;
     auto xvfb = Process::spawn(x);
     if (!xvfb) {
-      g_display->skip = "no Xvfb: " + xvfb.error();
+      g_display->missing_tool = "Xvfb";
+      g_display->skip = xvfb.error();
       return;
     }
     LineReader reader(xvfb.value()->stdout_fd());
     std::string number;
     if (reader.read_line(number, 30000) != LineReader::Status::line || number.empty()) {
-      g_display->skip = "Xvfb did not start";
+      g_display->missing_tool = "Xvfb";
+      g_display->skip = "it did not start";
       return;
     }
     g_display->xvfb = std::move(xvfb).value();
@@ -98,6 +110,7 @@ class WindowEndToEnd : public ::testing::Test {
   }
 
   void SetUp() override {
+    if (!g_display->missing_tool.empty()) HARNWICK_SKIP_FOR_MISSING_TOOL(g_display->missing_tool, g_display->skip);
     if (!g_display->skip.empty()) GTEST_SKIP() << g_display->skip;
     dpy_ = XOpenDisplay(g_display->name.c_str());
     ASSERT_NE(dpy_, nullptr);
@@ -453,7 +466,9 @@ TEST_F(WindowEndToEnd, ThePageNeverLeavesItsOrigin) {
 
 TEST_F(WindowEndToEnd, AFileDroppedOnTheWindowLeavesThePageWhereItIs) {
   int event = 0, error = 0, major = 0, minor = 0;
-  if (!XTestQueryExtension(dpy_, &event, &error, &major, &minor)) GTEST_SKIP() << "no XTest on this X server";
+  if (!XTestQueryExtension(dpy_, &event, &error, &major, &minor)) {
+    HARNWICK_SKIP_FOR_MISSING_TOOL("Xvfb", "no XTest extension on this X server");
+  }
   const fs::path file = home_.path() / "notes.txt";
   write_file(file, "dropped\n");
 

@@ -5,7 +5,7 @@ import { test } from "node:test";
 import assert from "node:assert/strict";
 import { readdir, readFile } from "node:fs/promises";
 import path from "node:path";
-import { distDir } from "./harness.mjs";
+import { distDir } from "./paths.mjs";
 
 test("web/dist holds index.html, one script, one stylesheet and ten font files", async () => {
   assert.deepEqual(await readdir(distDir), ["assets", "index.html"]);

@@ -3,7 +3,8 @@
 // forecast request is answered from a recorded-shape fixture; every other request that does
 // not go to the loopback server is aborted. The server sends the page's content policy, the
 // same text the program sends, and a browser fails on closing when that policy refused
-// anything the page did.
+// anything the page did. Without /usr/bin/chromium a suite that imports this is skipped (by
+// hand) or fails (under scripts/test): see missingTool.mjs.
 
 import { createServer } from "node:http";
 import { mkdtemp, readFile, rm, mkdir } from "node:fs/promises";
@@ -12,14 +13,17 @@ import { tmpdir } from "node:os";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
 import { chromium } from "playwright-core";
+import { executable, skipSuiteForMissingTool } from "./missingTool.mjs";
+import { artefactDir, distDir, webDir } from "./paths.mjs";
+
+export { artefactDir, distDir, webDir };
 
 const here = path.dirname(fileURLToPath(import.meta.url));
+const CHROMIUM = "/usr/bin/chromium";
+if (!executable(CHROMIUM)) skipSuiteForMissingTool("chromium", `${CHROMIUM} is missing or cannot be run`);
 export const WEATHER_HOST = "api.open-meteo.com";
 /** The forecast answer the weather tile gets unless a test answers otherwise. */
 export const weatherAnswer = JSON.parse(await readFile(path.join(here, "weather-answer.json"), "utf8"));
-export const webDir = path.resolve(here, "..", "..");
-export const distDir = path.join(webDir, "dist");
-export const artefactDir = path.join(webDir, "test-results");
 /** The page's Content-Security-Policy header, from the file the program compiles in. */
 export const pagePolicy = (await readFile(path.join(webDir, "content-security-policy.txt"), "utf8")).trim();
 
@@ -101,7 +105,7 @@ function isLoopback(url) {
 export async function openBrowser({ width = 1180, height = 780, reducedMotion = "no-preference" } = {}) {
   const profile = await mkdtemp(path.join(tmpdir(), "harnwick-page-"));
   const context = await chromium.launchPersistentContext(profile, {
-    executablePath: "/usr/bin/chromium",
+    executablePath: CHROMIUM,
     headless: true,
     args: FLAGS,
     viewport: { width, height },
