@@ -28,11 +28,8 @@
 #include "app/startup.h"
 #include "fake_pi.h"
 #include "fake_pi_hotspot.h"
-<<<<<<< HEAD
 #include "loopback_udp.h"
-=======
 #include "missing_tool.h"
->>>>>>> wip-skips
 #include "platform/process.h"
 #include "settings/records.h"
 #include "test_files.h"
