@@ -129,7 +129,7 @@ export function Ftm400Tile({ view, onSetUp }: Ftm400TileProps) {
     <TileFrame
       title="FTM-400"
       minHeight={TALL_TILE}
-      chips={view.port ? <span class="chip mono">{`${view.port} · ${view.baud ?? "—"}`}</span> : null}
+      chips={view.port ? <span class="chip verbatim mono">{`${view.port} · ${view.baud ?? "—"}`}</span> : null}
       right={
         <>
           {view.configured ? <Pill look={linkPill(view.link)} /> : null}

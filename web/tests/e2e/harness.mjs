@@ -87,14 +87,17 @@ function isLoopback(url) {
 /**
  * A fresh browser with its own profile folder (removed by close()). `outside` collects the
  * non-loopback requests that were aborted; `weather` the forecast requests, which `onWeather`
- * answers (by default the fixture, status 200; a test may replace it).
+ * answers (by default the fixture, status 200; a test may replace it). With `scrollbars` the
+ * browser draws scrollbars that take room, as the desktop window does (headless Chromium
+ * hides them unless told otherwise).
  */
-export async function openBrowser({ width = 1180, height = 780, reducedMotion = "no-preference" } = {}) {
+export async function openBrowser({ width = 1180, height = 780, reducedMotion = "no-preference", scrollbars = false } = {}) {
   const profile = await mkdtemp(path.join(tmpdir(), "harnwick-page-"));
   const context = await chromium.launchPersistentContext(profile, {
     executablePath: "/usr/bin/chromium",
     headless: true,
     args: FLAGS,
+    ignoreDefaultArgs: scrollbars ? ["--hide-scrollbars"] : [],
     viewport: { width, height },
     reducedMotion,
     timezoneId: "Europe/London",
