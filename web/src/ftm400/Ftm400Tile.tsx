@@ -5,7 +5,7 @@ import { useState } from "preact/hooks";
 import { TileFrame } from "../tiles/TileFrame";
 import { compassPoint } from "../shared/compass";
 import { fixed } from "../shared/numbers";
-import { ExpandToggle, FootCell, FootRule, LinkDown, Pill, SetUpButton, SetUpPrompt, linkPill } from "../shared/TileParts";
+import { ExpandToggle, FootCell, FootRule, LinkDown, Pill, SetUpButton, SetUpPrompt, TextChip, linkPill } from "../shared/TileParts";
 import type { Ftm400View, GpsView } from "../types";
 
 export interface Ftm400TileProps {
@@ -129,7 +129,7 @@ export function Ftm400Tile({ view, onSetUp }: Ftm400TileProps) {
     <TileFrame
       title="FTM-400"
       minHeight={TALL_TILE}
-      chips={view.port ? <span class="chip verbatim mono">{`${view.port} · ${view.baud ?? "—"}`}</span> : null}
+      chips={view.port ? <TextChip text={`${view.port} · ${view.baud ?? "—"}`} verbatim mono /> : null}
       right={
         <>
           {view.configured ? <Pill look={linkPill(view.link)} /> : null}
