@@ -98,7 +98,7 @@ export function heardCall(seq, callsign, over = {}) {
  * Six hotspots, one in each state a card can show, with seven-character callsigns of the widest
  * letters in every recent-call cell and long unbroken texts from the back end (names, chips,
  * link details, a host name of 253 characters, warning, settings path) in the hotspot cards and
- * the MeshCore, FTM-400, decodes and network tiles: the worst case for the page's layout.
+ * the radio, MeshCore, FTM-400, decodes and network tiles: the worst case for the page's layout.
  */
 export function crowdedState() {
   const long = (word, n) => word.repeat(Math.ceil(n / word.length)).slice(0, n);
@@ -144,6 +144,28 @@ export function crowdedState() {
     demo: true,
     hotspots,
     udp: { ...base.udp, configured: true, host: "127.0.0.1", port: 2238, linkDetail: long("udp_bind_failed_", 400) },
+    radios: [
+      {
+        id: "shack",
+        name: long("Shack_FT-710_", 90),
+        source: "UDP port 2240",
+        link: "offline",
+        linkDetail: long("no_status_from_the_program_", 400),
+        freqHz: null,
+        mode: null,
+        band: null,
+        transmitting: false,
+        rigStatus: null,
+        rigType: null,
+        freqAHz: null,
+        freqBHz: null,
+        rxVfo: null,
+        txVfo: null,
+        split: false,
+        stale: false,
+        demo: false,
+      },
+    ],
     meshcore: {
       ...base.meshcore,
       configured: true,
