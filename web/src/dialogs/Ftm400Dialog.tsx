@@ -91,7 +91,7 @@ export function Ftm400Dialog({ port, baud, listPorts, onSave, onClose }: Ftm400D
               <button
                 type="button"
                 key={i}
-                class="chip"
+                class="chip verbatim"
                 data-on={String(name === p.name)}
                 aria-pressed={name === p.name}
                 onClick={() => setName(p.name)}

@@ -1,7 +1,10 @@
 // The frame every dialog sits in: a dark overlay over the whole window with one card on it.
 // A press closes the dialog only when it both starts and ends on the overlay (selecting text in
 // a field and letting go outside the card keeps what was typed); Escape and "✕" close it. Tab
-// and Shift+Tab go round the card's own controls, so the focus stays inside the dialog.
+// and Shift+Tab go round the card's own controls, and the focus stays inside the dialog while
+// it is open: when the control that has it is disabled or goes away, the card takes it.
+// The card's content scrolls in an inner box, so that the card's corner brackets, drawn just
+// outside its border, never make its content overflow.
 
 import type { ComponentChildren } from "preact";
 import { useEffect, useRef } from "preact/hooks";
@@ -25,26 +28,32 @@ export function Overlay({ label, onClose, escapeCloses, wide = false, children }
   const pressStartedOnOverlay = useRef(false);
   const pressEndedOnOverlay = useRef(false);
 
+  // The focus goes to the first field (or the card) when the dialog opens and back where it was
+  // when it closes. In between it stays in the dialog: a control disabled while it has the focus
+  // (a submit going busy) or one that goes away (a form replaced by its result) drops it to the
+  // page's body, and another part of the page may move it out; either way the card takes it.
   useEffect(() => {
     const before = document.activeElement as HTMLElement | null;
     const el = card.current;
-    const first = el?.querySelector<HTMLElement>("[data-autofocus]") ?? el;
-    first?.focus();
+    if (!el) return;
+    const overlay = el.parentElement as HTMLElement;
+    (el.querySelector<HTMLElement>("[data-autofocus]") ?? el).focus();
+    const keep = () => {
+      const at = document.activeElement as HTMLElement | null;
+      if (at && at !== document.body && overlay.contains(at) && !at.matches(":disabled")) return;
+      el.focus({ preventScroll: true });
+    };
+    const watch = new MutationObserver(keep);
+    watch.observe(el, { subtree: true, childList: true, attributes: true, attributeFilter: ["disabled"] });
+    const moved = (e: FocusEvent) => {
+      if (e.target instanceof Node && !overlay.contains(e.target)) keep();
+    };
+    document.addEventListener("focusin", moved);
     return () => {
+      watch.disconnect();
+      document.removeEventListener("focusin", moved);
       if (before && before.isConnected && typeof before.focus === "function") before.focus();
     };
-  }, []);
-
-  // A button that turns disabled while it has the focus (a submit going busy) drops the focus
-  // to the page's body; keys pressed then still belong to the dialog.
-  const keys = useRef<(e: KeyboardEvent) => void>(() => {});
-  useEffect(() => {
-    const lost = (e: KeyboardEvent) => {
-      const at = document.activeElement;
-      if (at === null || at === document.body) keys.current(e);
-    };
-    document.addEventListener("keydown", lost);
-    return () => document.removeEventListener("keydown", lost);
   }, []);
 
   const onKeyDown = (e: KeyboardEvent) => {
@@ -69,8 +78,6 @@ export function Overlay({ label, onClose, escapeCloses, wide = false, children }
     items[next].focus();
   };
 
-  keys.current = onKeyDown;
-
   return (
     <div
       class="dlg-overlay"
@@ -92,7 +99,7 @@ export function Overlay({ label, onClose, escapeCloses, wide = false, children }
       onKeyDown={onKeyDown}
     >
       <div ref={card} class={wide ? "card dlg-card dlg-card-wide" : "card dlg-card"} tabIndex={-1}>
-        {children}
+        <div class="dlg-scroll">{children}</div>
       </div>
     </div>
   );

@@ -6,7 +6,7 @@ import { TileFrame } from "../tiles/TileFrame";
 import { compassPoint } from "../shared/compass";
 import { fixed } from "../shared/numbers";
 import { platformWords } from "../platformWords";
-import { ExpandToggle, FootCell, FootRule, LinkDown, Pill, SetUpButton, SetUpPrompt, linkPill } from "../shared/TileParts";
+import { ExpandToggle, FootCell, FootRule, LinkDown, Pill, SetUpButton, SetUpPrompt, TextChip, linkPill } from "../shared/TileParts";
 import type { Ftm400View, GpsView } from "../types";
 
 export interface Ftm400TileProps {
@@ -72,16 +72,6 @@ function Newest({ view }: { view: Ftm400View }) {
   );
 }
 
-/** The header's port and speed: cut at its end when the header is short, whole in its tooltip. */
-function PortChip({ port, baud }: { port: string; baud: number | null }) {
-  const text = `${port} · ${baud ?? "—"}`;
-  return (
-    <span class="chip mono min-w-0" title={text}>
-      <span class="truncate">{text}</span>
-    </span>
-  );
-}
-
 function Body({ view, onSetUp }: Ftm400TileProps) {
   if (!view.configured) {
     return (
@@ -140,7 +130,7 @@ export function Ftm400Tile({ view, onSetUp }: Ftm400TileProps) {
     <TileFrame
       title="FTM-400"
       minHeight={TALL_TILE}
-      chips={view.port ? <PortChip port={view.port} baud={view.baud} /> : null}
+      chips={view.port ? <TextChip text={`${view.port} · ${view.baud ?? "—"}`} verbatim mono /> : null}
       right={
         <>
           {view.configured ? <Pill look={linkPill(view.link)} /> : null}

@@ -187,7 +187,7 @@ function RecentCallCell({ cell, divided }: { cell: RecentCell<HeardCall>; divide
             ) : null}
             <span
               class="display min-w-0 truncate font-bold text-mid"
-              style={{ fontSize: "13px" }}
+              style={{ fontSize: "calc(13px * var(--call-scale, 1))" }}
               title={call.callsign}
               data-part="callsign"
               data-testid="recent-callsign"

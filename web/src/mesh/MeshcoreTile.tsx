@@ -3,7 +3,7 @@
 
 import { useState } from "preact/hooks";
 import { TileFrame } from "../tiles/TileFrame";
-import { ExpandToggle, FootCell, FootRule, LinkDown, Pill, SetUpButton, SetUpPrompt, linkPill } from "../shared/TileParts";
+import { ExpandToggle, FootCell, FootRule, LinkDown, Pill, SetUpButton, SetUpPrompt, TextChip, linkPill } from "../shared/TileParts";
 import type { MeshcoreView } from "../types";
 import { batteryText, formatAge, nodeKindCode, radioSettings } from "./format";
 
@@ -50,9 +50,12 @@ function Body({ view, onSetUp }: MeshcoreTileProps) {
   }
   if (view.link !== "online") {
     const connecting = view.link === "connecting";
+    const address = `${view.host ?? ""}:${view.port ?? ""}`;
     return (
       <LinkDown word={connecting ? "CONNECTING…" : "OFFLINE"} busy={connecting} detail={view.linkDetail}>
-        <div class="mono text-xs text-dim">{`${view.host ?? ""}:${view.port ?? ""}`}</div>
+        <div class="long-text mono max-w-full text-xs text-dim" title={address}>
+          {address}
+        </div>
       </LinkDown>
     );
   }
@@ -118,11 +121,7 @@ export function MeshcoreTile({ view, onSetUp }: MeshcoreTileProps) {
       title="MeshCore"
       minHeight={TALL_TILE}
       chips={
-        view.nodeName ? (
-          <span class="chip min-w-0">
-            <span class="truncate">{view.nodeName}</span>
-          </span>
-        ) : null
+        view.nodeName ? <TextChip text={view.nodeName} /> : null
       }
       right={
         <>

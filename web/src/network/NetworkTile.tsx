@@ -1,6 +1,7 @@
 // The network tile: pings the hosts the station depends on and shows each one's latest time,
 // a strip of its last ten answers and, on request, its statistics.
 
+import { Fragment } from "preact";
 import { useEffect, useRef, useState } from "preact/hooks";
 import { pageApi } from "../api";
 import { insideShell } from "../bridge";
@@ -72,43 +73,66 @@ function Row({ row, samples }: { row: PingTarget; samples: PingSample[] }) {
   );
 }
 
+/**
+ * The statistics table. Its columns have set widths, so that no text from the back end can
+ * make it wider than the tile: names are cut with an ellipsis, the details wrap (four lines at
+ * most) and each carries its whole text as a tooltip. In a narrow tile the details go on a
+ * line of their own under each device's figures (see styles.css).
+ */
 function Details({ rows, samples }: { rows: PingTarget[]; samples: Map<string, PingSample[]> }) {
+  const cut = "overflow-hidden text-ellipsis whitespace-nowrap";
   return (
-    <div class="overflow-x-auto border-t border-line/60 p-3" data-testid="ping-details">
-      <table class="w-full border-collapse text-xs">
+    <div class="ping-details border-t border-line/60 p-3" data-testid="ping-details">
+      <table class="ping-table border-collapse text-xs">
         <thead>
           <tr class="small-label">
-            <th class="text-left font-semibold">Device</th>
+            <th class={`text-left font-semibold ${cut}`}>Device</th>
             {["Avg", "Min", "Max", "Jitter", "Loss"].map((h) => (
-              <th key={h} class="px-1 text-right font-semibold">
+              <th key={h} class={`ping-${h.toLowerCase()} px-1 text-right font-semibold ${cut}`}>
                 {h}
               </th>
             ))}
-            <th class="pl-2 text-left font-semibold">Details</th>
+            <th class={`ping-info pl-2 text-left font-semibold ${cut}`}>Details</th>
           </tr>
         </thead>
         <tbody>
           {rows.map((row, i) => {
             const list = samples.get(row.host) ?? [];
             const st = pingStats(list);
+            const info = row.info.join(" · ");
             return (
-              <tr key={i} class="border-t border-line/40 align-top">
-                <td class="py-1">
-                  <div>{row.name}</div>
-                  <div class="uppercase text-dim" style={{ fontSize: "10px", letterSpacing: "0.1em" }}>
-                    {row.group}
-                  </div>
-                </td>
-                {[st.avg, st.min, st.max, st.jitter].map((v, j) => (
-                  <td key={j} class="mono px-1 py-1 text-right">
-                    {formatMs(v)}
+              <Fragment key={i}>
+                <tr class="border-t border-line/40 align-top">
+                  <td class="py-1">
+                    <div class={cut} title={row.name}>
+                      {row.name}
+                    </div>
+                    <div class={`uppercase text-dim ${cut}`} style={{ fontSize: "10px", letterSpacing: "0.1em" }}>
+                      {row.group}
+                    </div>
                   </td>
-                ))}
-                <td class={`mono px-1 py-1 text-right ${st.loss > 0 ? "text-warn" : ""}`}>
-                  {list.length ? `${st.loss}%` : "—"}
-                </td>
-                <td class="py-1 pl-2 text-mid">{row.info.join(" · ")}</td>
-              </tr>
+                  {[st.avg, st.min, st.max, st.jitter].map((v, j) => (
+                    <td key={j} class="mono px-1 py-1 text-right">
+                      {formatMs(v)}
+                    </td>
+                  ))}
+                  <td class={`mono px-1 py-1 text-right ${st.loss > 0 ? "text-warn" : ""}`}>
+                    {list.length ? `${st.loss}%` : "—"}
+                  </td>
+                  <td class="ping-info py-1 pl-2 text-mid">
+                    <div class="long-text" title={info}>
+                      {info}
+                    </div>
+                  </td>
+                </tr>
+                <tr class="ping-info-line">
+                  <td colSpan={6} class="pb-1 text-mid">
+                    <div class="long-text" title={info}>
+                      {info}
+                    </div>
+                  </td>
+                </tr>
+              </Fragment>
             );
           })}
         </tbody>

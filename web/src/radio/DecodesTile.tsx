@@ -72,7 +72,13 @@ function Body({ udp, onSetUp }: DecodesTileProps) {
     );
   }
   if (udp.link === "offline" && udp.linkDetail) {
-    return <div class="p-4 text-sm text-warn">{udp.linkDetail}</div>;
+    return (
+      <div class="p-4 text-sm text-warn">
+        <div class="long-text" title={udp.linkDetail}>
+          {udp.linkDetail}
+        </div>
+      </div>
+    );
   }
   if (udp.decodes.length === 0) {
     const where = udp.port !== null ? " on " + address(udp) : "";

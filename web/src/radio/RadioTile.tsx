@@ -35,7 +35,16 @@ function Dial({ hz, tx }: { hz: number; tx: boolean }) {
 }
 
 const NoFrequency = ({ radio }: { radio: RadioView }) => (
-  <div class="text-sm text-mid">{radio.linkDetail ?? "No frequency yet"}</div>
+  <div class="long-text min-w-0 text-sm text-mid" title={radio.linkDetail ?? undefined}>
+    {radio.linkDetail ?? "No frequency yet"}
+  </div>
+);
+
+/** The radio's name as a label, cut with an ellipsis when too long, whole in its tooltip. */
+const RadioName = ({ name }: { name: string }) => (
+  <span class="label min-w-0 max-w-full" title={name}>
+    <span class="truncate">{name}</span>
+  </span>
 );
 
 function EditButtons({ radio, configs, onEdit, onRemove }: { radio: RadioView; configs: RadioConfig[]; onEdit: RadioTileProps["onEdit"]; onRemove: RadioTileProps["onRemove"] }) {
@@ -100,7 +109,7 @@ function Detailed({ radio, props }: { radio: RadioView; props: RadioTileProps })
   return (
     <div class="flex flex-col gap-2" data-testid="radio-detail">
       <div class="flex flex-wrap items-center gap-3">
-        <span class="label">{radio.name}</span>
+        <RadioName name={radio.name} />
         <span class="small-label">{radio.source}</span>
         <RadioEnd radio={radio} props={props} />
       </div>
@@ -119,8 +128,8 @@ function Detailed({ radio, props }: { radio: RadioView; props: RadioTileProps })
 function Compact({ radio, props }: { radio: RadioView; props: RadioTileProps }) {
   return (
     <div class="flex flex-wrap items-center gap-x-5 gap-y-2" data-testid="radio-compact">
-      <div class="flex flex-col" style={{ minWidth: "8rem" }}>
-        <span class="label">{radio.name}</span>
+      <div class="flex max-w-full flex-col" style={{ minWidth: "8rem" }}>
+        <RadioName name={radio.name} />
         <span class="small-label">{radio.source}</span>
       </div>
       {hasHz(radio.freqHz) ? <Dial hz={radio.freqHz} tx={radio.transmitting} /> : <NoFrequency radio={radio} />}

@@ -92,15 +92,35 @@ export function SetUpPrompt({ text, button, onClick }: { text: string; button: s
   );
 }
 
-/** The body of a tile whose link is down: the state word, the link's detail and more lines. */
+/**
+ * The body of a tile whose link is down: the state word, the link's detail and more lines.
+ * The detail comes from the back end: it wraps anywhere and its tooltip holds it whole.
+ */
 export function LinkDown({ word, busy, detail, children }: { word: string; busy: boolean; detail: string | null; children?: ComponentChildren }) {
   return (
-    <div class="flex flex-1 flex-col items-center justify-center gap-1 p-4 text-center">
+    <div class="flex min-w-0 flex-1 flex-col items-center justify-center gap-1 p-4 text-center">
       <div class={`display text-xl ${busy ? "text-accent" : "text-warn"}`} style={{ letterSpacing: "0.2em" }}>
         {word}
       </div>
-      {detail ? <div class="text-sm text-mid">{detail}</div> : null}
+      {detail ? (
+        <div class="long-text max-w-full text-sm text-mid" title={detail}>
+          {detail}
+        </div>
+      ) : null}
       {children}
     </div>
+  );
+}
+
+/**
+ * A header chip holding a text from the back end: cut with an ellipsis when the header is
+ * short of room, whole in its tooltip. `verbatim` keeps the text's own letter case (a port
+ * path); `mono` draws it in the monospace face.
+ */
+export function TextChip({ text, verbatim = false, mono = false }: { text: string; verbatim?: boolean; mono?: boolean }) {
+  return (
+    <span class={`chip min-w-0${verbatim ? " verbatim" : ""}${mono ? " mono" : ""}`} title={text}>
+      <span class="truncate">{text}</span>
+    </span>
   );
 }

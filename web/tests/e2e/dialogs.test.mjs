@@ -558,3 +558,254 @@ describe("outside the desktop shell", () => {
     }
   });
 });
+
+// Every dialog as the desktop window draws it: scrollbars that take room, each theme, texts the
+// operator must type or recognise exactly, and the focus when a control goes away under it.
+describe("every dialog in the window", () => {
+  const HOST = "hotspot-Loft.local";
+  const PORT = "/dev/ttyUSB0";
+  const KEY = "/home/op/.ssh/zav_harnwick";
+  const SETTINGS = "/home/op/.config/com.zav.harnwick/settings.json";
+  const available = { current: "0.0.24", latest: "0.0.25", available: true, url: "https://zav.example.org/download", notes: "Fixes the clock.\nFaster start." };
+  const exactState = () => {
+    const base = stateView();
+    return stateView({
+      hotspots: [
+        hotspotView("loft", {
+          name: "Loft Pi",
+          host: HOST,
+          link: "offline",
+          state: "offline",
+          piTime: null,
+          authFailed: true,
+          linkDetail: `Permission denied (publickey) for pi-star@${HOST}`,
+        }),
+      ],
+      configs: [{ id: "loft", name: "Loft Pi", host: HOST, user: "pi-star", port: 2222, enabled: true }],
+      settingsPath: SETTINGS,
+      warning: `Could not read ${SETTINGS}: permission denied`,
+      keyPath: KEY,
+      qrzUser: "g4abc",
+      udp: { ...base.udp, configured: true, host: "127.0.0.1", port: 2238, link: "online" },
+      meshcore: { ...base.meshcore, configured: true, host: "companion.local", port: 5000, linkDetail: "No answer from companion.local" },
+      ftm400: { ...base.ftm400, configured: true, port: PORT, baud: 9600, linkDetail: `Could not open ${PORT}: Permission denied` },
+    });
+  };
+  const keyInfo = {
+    key: { privatePath: KEY, publicPath: `${KEY}.pub`, publicKey: "ssh-ed25519 AAAAC3Nza op@shack-PC", created: false },
+    piCommands: "rpi-rw\necho 'ssh-ed25519 AAAAC3Nza op@shack-PC' >> ~/.ssh/authorized_keys\nrpi-ro",
+    testCommands: [`ssh -i ${KEY} -p 2222 pi-star@${HOST} echo connected`],
+  };
+  /** Answers a command the page may have asked, without waiting for it. */
+  const answerIfAsked = (page, name, value) => page.evaluate(([n, v]) => window.__fake.settle(n, true, v), [name, value]);
+
+  // Each dialog, how it is opened, and the exact texts it shows (besides typed fields).
+  const DIALOGS = [
+    { label: "Add hotspot", open: (page) => page.getByRole("button", { name: "Add Pi" }).click() },
+    {
+      label: "Edit hotspot",
+      exact: [HOST],
+      open: async (page) => {
+        await page.getByRole("button", { name: "Hotspot menu" }).click();
+        await page.getByRole("button", { name: "Edit" }).click();
+      },
+    },
+    { label: "Add radio", open: (page) => page.locator('[data-tile="radio"]').getByRole("button", { name: "Add radio" }).click() },
+    { label: "UDP decodes", open: (page) => page.locator('[data-tile="udp"]').getByRole("button", { name: "Address" }).click() },
+    { label: "MeshCore", exact: ["companion.local"], open: (page) => page.getByRole("button", { name: "MeshCore setup" }).click() },
+    {
+      label: "FTM-400",
+      exact: [PORT, "/dev/ttyS0"],
+      open: async (page) => {
+        await page.getByRole("button", { name: "FTM-400 setup" }).click();
+        await settle(page, "list_serial_ports", true, [
+          { name: PORT, description: "FT232R USB UART" },
+          { name: "/dev/ttyS0", description: "" },
+        ]);
+        await page.getByRole("button", { name: `${PORT} · FT232R USB UART` }).waitFor();
+      },
+    },
+    { label: "QRZ lookup", exact: ["g4abc"], open: (page) => page.getByRole("button", { name: "QRZ" }).click() },
+    { label: "Your callsign", open: (page) => page.getByTitle("Set your callsign").click() },
+    {
+      label: "Install key on Loft Pi",
+      exact: [`pi-star@${HOST}`],
+      open: (page) => page.getByRole("button", { name: "Install key" }).click(),
+    },
+    {
+      label: "SSH key setup",
+      exact: [KEY, "op@shack-PC", `pi-star@${HOST}`],
+      open: async (page) => {
+        await page.getByRole("button", { name: "SSH key" }).click();
+        await settle(page, "setup_key", true, keyInfo);
+        await page.getByText("Using your existing key at").waitFor();
+      },
+    },
+    {
+      label: "About",
+      open: async (page) => {
+        await page.getByRole("button", { name: "About" }).click();
+        const dialog = page.getByRole("dialog", { name: "About" });
+        // Opened before the page has update information, it asks; later it shows what it has.
+        while ((await dialog.getByText("Build 0.0.25 is available").count()) === 0) {
+          await answerIfAsked(page, "check_update", available);
+          await page.waitForTimeout(20);
+        }
+      },
+    },
+  ];
+
+  /** Opens one dialog and waits until its first control has the focus. */
+  async function openDialog(page, d) {
+    await d.open(page);
+    const dialog = page.getByRole("dialog", { name: d.label });
+    await dialog.waitFor();
+    await page.waitForFunction(() => !!document.activeElement?.closest('[role="dialog"]'));
+    return dialog;
+  }
+  async function closeDialog(page, dialog) {
+    await dialog.getByRole("button", { name: "Close" }).first().click();
+    await dialog.waitFor({ state: "detached" });
+  }
+
+  /** Every element of the dialog that scrolls its content, with its scrollbars and sizes. */
+  function scrollers(label) {
+    const dialog = document.querySelector(`[role="dialog"][aria-label="${label}"]`);
+    const out = [];
+    for (const el of [dialog, ...dialog.querySelectorAll("*")]) {
+      if (["INPUT", "SELECT", "TEXTAREA"].includes(el.tagName)) continue;
+      const st = getComputedStyle(el);
+      if (!/auto|scroll/.test(`${st.overflowX} ${st.overflowY}`)) continue;
+      const bx = parseFloat(st.borderLeftWidth) + parseFloat(st.borderRightWidth);
+      const by = parseFloat(st.borderTopWidth) + parseFloat(st.borderBottomWidth);
+      out.push({
+        el: `${el.tagName.toLowerCase()}.${String(el.className).split(/\s+/).join(".")}`,
+        vbar: Math.round(el.offsetWidth - el.clientWidth - bx),
+        hbar: Math.round(el.offsetHeight - el.clientHeight - by),
+        wide: el.scrollWidth - el.clientWidth,
+        tall: el.scrollHeight - el.clientHeight,
+      });
+    }
+    return out;
+  }
+
+  /** The drawn texts holding one of `needles`, each with its computed letter case. */
+  function exactTexts(needles) {
+    const found = [];
+    const look = (el, text) => {
+      for (const n of needles) {
+        if (!text.includes(n)) continue;
+        const st = getComputedStyle(el);
+        found.push({ needle: n, where: `${el.tagName.toLowerCase()}.${String(el.className).split(/\s+/).join(".")}`, transform: st.textTransform, caps: st.fontVariantCaps });
+      }
+    };
+    const walker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);
+    for (let n = walker.nextNode(); n; n = walker.nextNode()) {
+      if (n.parentElement && n.parentElement.getClientRects().length > 0) look(n.parentElement, n.textContent);
+    }
+    for (const field of document.querySelectorAll("input")) look(field, field.value);
+    return found;
+  }
+
+  test("no scrollbar unless the content is taller than the window, in each theme", async () => {
+    const b = await openBrowser({ width: 1920, height: 1080, scrollbars: true });
+    try {
+      await b.context.addInitScript(fakeBridgeScript);
+      const page = b.page;
+      await page.goto(server.url);
+      await settle(page, "get_state", true, exactState());
+      await page.locator("[data-tile]").first().waitFor();
+      for (const theme of ["dark", "light", "neon"]) {
+        await page.evaluate((t) => {
+          document.documentElement.dataset.theme = t;
+          return document.fonts.ready;
+        }, theme);
+        for (const d of DIALOGS) {
+          const dialog = await openDialog(page, d);
+          // Opened in a large window, where every dialog fits, then the window made small.
+          for (const [width, height] of [[1920, 1080], [760, 520]]) {
+            await page.setViewportSize({ width, height });
+            const found = await page.evaluate(scrollers, d.label);
+            const where = `${d.label}, ${theme} at ${width}x${height}`;
+            assert.ok(found.length > 0, `${where}: nothing in the dialog scrolls`);
+            for (const s of found) {
+              assert.equal(s.hbar, 0, `${where}: ${s.el} shows a horizontal scrollbar`);
+              assert.ok(s.wide <= 0, `${where}: ${s.el} is ${s.wide} px too wide`);
+              if (width === 1920) {
+                assert.equal(s.vbar, 0, `${where}: ${s.el} shows a vertical scrollbar`);
+                assert.ok(s.tall <= 0, `${where}: ${s.el} is ${s.tall} px too tall`);
+              }
+            }
+          }
+          await page.setViewportSize({ width: 1920, height: 1080 });
+          await closeDialog(page, dialog);
+        }
+      }
+    } finally {
+      await b.close();
+    }
+  });
+
+  test("paths, hosts, users and keys are drawn in their own case, on the page and in every dialog", async () => {
+    await withDialogs(exactState(), async (page) => {
+      const check = async (where, needles) => {
+        const found = await page.evaluate(exactTexts, needles);
+        for (const n of needles) assert.ok(found.some((f) => f.needle === n), `${where}: ${n} not shown`);
+        const changed = found.filter((f) => f.transform !== "none" || f.caps !== "normal");
+        assert.deepEqual(changed, [], `${where}: texts drawn in another case`);
+      };
+      await page.locator('[data-tile="net"]').getByRole("button", { name: "Show details" }).click();
+      await check("the dashboard", [SETTINGS, PORT, HOST, "companion.local"]);
+      for (const d of DIALOGS) {
+        if (!d.exact) continue;
+        const dialog = await openDialog(page, d);
+        await check(d.label, d.exact);
+        await closeDialog(page, dialog);
+      }
+    });
+  });
+
+  test("the focus stays in the dialog when the control that has it is disabled or goes away", async () => {
+    await withDialogs(exactState(), async (page) => {
+      const focusInDialog = () => page.evaluate(() => !!document.activeElement?.closest('[role="dialog"]'));
+      // A button disabled while it runs: About focuses "Check now", and its first check, asked
+      // as it opens, disables it; so does a press.
+      const about = page.getByRole("dialog", { name: "About" });
+      await page.getByRole("button", { name: "About" }).click();
+      await about.getByRole("button", { name: "Check now" }).waitFor();
+      await waitPending(page, "check_update");
+      assert.equal(await focusInDialog(), true, "About opened: focus left the dialog");
+      await settle(page, "check_update", true, available);
+      await about.getByRole("button", { name: "Check now" }).click();
+      assert.equal(await about.getByRole("button", { name: "Check now" }).isDisabled(), true);
+      assert.equal(await focusInDialog(), true, "Check now disabled: focus left the About dialog");
+      await page.keyboard.press("Tab");
+      assert.equal(await focusInDialog(), true, "Tab after Check now");
+      await settle(page, "check_update", true, available);
+      await page.keyboard.press("Escape");
+      await about.waitFor({ state: "detached" });
+
+      // A button that goes away once its work is done.
+      const qrz = await openDialog(page, DIALOGS.find((d) => d.label === "QRZ lookup"));
+      await qrz.getByRole("button", { name: "Remove login" }).click();
+      await settle(page, "save_qrz", true, { status: "notConfigured" });
+      await settle(page, "get_state", true, { ...exactState(), qrzUser: null });
+      await qrz.getByRole("button", { name: "Remove login" }).waitFor({ state: "detached" });
+      assert.equal(await focusInDialog(), true, "Remove login gone: focus left the QRZ dialog");
+      await page.keyboard.press("Escape");
+      await qrz.waitFor({ state: "detached" });
+
+      // A form disabled while busy and then replaced by its result.
+      const install = await openDialog(page, DIALOGS.find((d) => d.label === "Install key on Loft Pi"));
+      await install.getByLabel("Pi password").fill("right");
+      await install.getByRole("button", { name: "Install key" }).click();
+      await install.getByRole("button", { name: "Installing…" }).waitFor();
+      assert.equal(await focusInDialog(), true, "Installing…: focus left the dialog");
+      await settle(page, "install_key", true, { ok: true, keyLoginWorks: true, message: "Key installed. Key login works." });
+      await install.getByRole("button", { name: "Done" }).waitFor();
+      assert.equal(await focusInDialog(), true, "result shown: focus left the dialog");
+      await page.keyboard.press("Escape");
+      await install.waitFor({ state: "detached" });
+    });
+  });
+});

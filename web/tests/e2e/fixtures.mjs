@@ -95,17 +95,19 @@ export function heardCall(seq, callsign, over = {}) {
 }
 
 /**
- * Six hotspots, one in each state a card can show, with seven-character callsigns in every
- * recent-call cell and long unbroken texts from the back end (names, chips, link detail,
- * warning, settings path, a serial port named by its full by-id path): the worst case for the
- * page's layout.
+ * Six hotspots, one in each state a card can show, with seven-character callsigns of the widest
+ * letters in every recent-call cell and long unbroken texts from the back end (names, chips,
+ * link details, a host name of 253 characters, warning, settings path) in the hotspot cards and
+ * the radio, MeshCore, FTM-400, decodes and network tiles: the worst case for the page's layout.
  */
 export function crowdedState() {
   const long = (word, n) => word.repeat(Math.ceil(n / word.length)).slice(0, n);
-  const slots = [heardCall(1, "2E0ABCD", { slot: 1 }), heardCall(2, "MM0WXYZ", { slot: 2 })];
+  // The longest name a host may have: four labels, 253 characters in all.
+  const host = ["a", "b", "c"].map((c) => long(`pi-star-${c}-`, 63)).join(".") + "." + long("zz", 61);
+  const slots = [heardCall(1, "MW0WMWM", { slot: 1 }), heardCall(2, "WW0WWWW", { slot: 2 })];
   const ysfHeard = [
-    heardCall(1, "VE3ABCD", { mode: "YSF", slot: null, target: "DG-ID 0" }),
-    heardCall(2, "DL1ABCD", { mode: "YSF", slot: null, target: "DG-ID 0" }),
+    heardCall(1, "2W0WMWM", { mode: "YSF", slot: null, target: "DG-ID 0" }),
+    heardCall(2, "MM0WWWW", { mode: "YSF", slot: null, target: "DG-ID 0" }),
   ];
   const hotspots = [
     hotspotView("air", {
@@ -115,6 +117,8 @@ export function crowdedState() {
       networkDetail: "BrandMeister_United_Kingdom master 2341",
       live: [liveCall({ callsign: "GW4ABCD", slot: 2, elapsedMs: 61000 })],
       heard: slots,
+      host,
+      dmrAddress: host,
     }),
     hotspotView("idle", { name: "Kitchen window Pi-Star", heard: slots }),
     hotspotView("ysf", {
@@ -135,19 +139,51 @@ export function crowdedState() {
     }),
     hotspotView("conn", { name: "Caravan Pi", link: "connecting", state: "connecting", piTime: null }),
   ];
+  const base = stateView();
   return stateView({
     demo: true,
     hotspots,
+    udp: { ...base.udp, configured: true, host: "127.0.0.1", port: 2238, linkDetail: long("udp_bind_failed_", 400) },
+    radios: [
+      {
+        id: "shack",
+        name: long("Shack_FT-710_", 90),
+        source: "UDP port 2240",
+        link: "offline",
+        linkDetail: long("no_status_from_the_program_", 400),
+        freqHz: null,
+        mode: null,
+        band: null,
+        transmitting: false,
+        rigStatus: null,
+        rigType: null,
+        freqAHz: null,
+        freqBHz: null,
+        rxVfo: null,
+        txVfo: null,
+        split: false,
+        stale: false,
+        demo: false,
+      },
+    ],
+    meshcore: {
+      ...base.meshcore,
+      configured: true,
+      host,
+      port: 5000,
+      nodeName: long("Companion_node_", 120),
+      linkDetail: long("tcp_connection_timed_out_", 400),
+    },
+    ftm400: {
+      ...base.ftm400,
+      configured: true,
+      port: "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0",
+      baud: 38400,
+      linkDetail: long("serial_port_busy_", 400),
+    },
     callsign: "2E0ABCD",
     warning: long("settings_json_unreadable_key_", 320),
     settingsPath: "/root/.config/com.zav.harnwick/" + long("nested_folder_", 180) + "settings.json",
-    ftm400: {
-      ...stateView().ftm400,
-      configured: true,
-      port: "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0",
-      baud: 115200,
-      link: "online",
-    },
   });
 }
 

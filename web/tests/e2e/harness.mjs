@@ -100,14 +100,17 @@ function isLoopback(url) {
  * non-loopback requests that were aborted; `weather` the forecast requests, which `onWeather`
  * answers (by default the fixture, status 200; a test may replace it); `policyReports` every
  * refusal of the page's content policy in any of its pages ({directive, blocked, sample}).
- * close() fails when a refusal is left there: a test that provokes one takes it out first.
+ * close() fails when a refusal is left there: a test that provokes one takes it out first. With
+ * `scrollbars` the browser draws scrollbars that take room, as the desktop window does
+ * (headless Chromium hides them unless told otherwise).
  */
-export async function openBrowser({ width = 1180, height = 780, reducedMotion = "no-preference" } = {}) {
+export async function openBrowser({ width = 1180, height = 780, reducedMotion = "no-preference", scrollbars = false } = {}) {
   const profile = await mkdtemp(path.join(tmpdir(), "harnwick-page-"));
   const context = await chromium.launchPersistentContext(profile, {
     executablePath: CHROMIUM,
     headless: true,
     args: FLAGS,
+    ignoreDefaultArgs: scrollbars ? ["--hide-scrollbars"] : [],
     viewport: { width, height },
     reducedMotion,
     timezoneId: "Europe/London",

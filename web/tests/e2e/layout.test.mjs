@@ -1,8 +1,9 @@
 // The page at every window size the window allows and in every theme, with the sample
-// dashboard and with a crowded state (six hotspots in every link state, long texts from the
-// back end): the top bar's items never overlap and stay inside the window, recent-call
-// callsigns are shown whole, nothing scrolls sideways, and the light theme's texts are
-// readable. A screenshot of each case goes to web/test-results/.
+// dashboard and with a crowded state (six hotspots in every link state, callsigns of the widest
+// letters, long texts from the back end), the network tile's details open: the top bar's items
+// never overlap and stay inside the window, recent-call callsigns are shown whole, nothing
+// scrolls sideways, and the light theme's texts are readable. A screenshot of each case goes
+// to web/test-results/.
 
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
@@ -53,7 +54,11 @@ before(async () => {
   await crowded.getByText("Update available 0.0.25").waitFor();
   pages.crowded = crowded;
 
-  for (const page of Object.values(pages)) await page.evaluate(() => document.fonts.ready);
+  for (const page of Object.values(pages)) {
+    await page.evaluate(() => document.fonts.ready);
+    // The network tile's details table open, for its widest texts.
+    await page.locator('[data-tile="net"]').getByRole("button", { name: "Show details" }).click();
+  }
   await mkdir(artefactDir, { recursive: true });
 });
 

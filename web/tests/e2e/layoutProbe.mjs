@@ -25,6 +25,11 @@ export function probeLayout({ contrast }) {
   for (const el of boxes) {
     if (el.scrollWidth > el.clientWidth + tol) sideways.push(`${describe(el)}: ${el.scrollWidth} > ${el.clientWidth}`);
   }
+  // Nothing inside a tile scrolls sideways either (a table in a scrolling box, say).
+  for (const el of document.querySelectorAll("[data-tile] *")) {
+    if (el.scrollWidth <= el.clientWidth + tol || !/auto|scroll/.test(getComputedStyle(el).overflowX)) continue;
+    sideways.push(`${describe(el)} in ${el.closest("[data-tile]").dataset.tile}: ${el.scrollWidth} > ${el.clientWidth}`);
+  }
   for (const el of document.querySelectorAll("body *")) {
     const r = el.getBoundingClientRect();
     if (r.width > 0 && r.right > W + tol && !el.closest("[data-tile].tile-lifted")) {
