@@ -194,7 +194,7 @@ Result<std::unique_ptr<Process>> Process::spawn(const SpawnOptions& options) {
   LiveChildren& live = live_children();
   std::unique_lock listed(live.mu, std::defer_lock);
   if (options.ends_with_program) listed.lock();
-  int rc = live.closing && options.ends_with_program ? -1 : 0;
+  int rc = options.ends_with_program && live.closing ? -1 : 0;
   pid_t pid = -1;
   if (rc == 0) rc = ::posix_spawn(&pid, found.value().c_str(), &actions, &attr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);

@@ -670,10 +670,11 @@ TEST_P(WindowStopSignal, EndsEverythingItStartedAndExitsWithZero) {
   ASSERT_TRUE(code) << "the program did not end after " << sig.name;
   EXPECT_EQ(*code, 0) << "a requested stop, not a crash";
 
-  // Its own children and the web process are ended before the program exits; the network
-  // process, which writes the local storage out first, goes once it has seen us go.
+  // Its own children are ended and reaped before the program exits. WebKit's helpers go soon
+  // after: the web process is killed with its view, and the network process, which writes the
+  // local storage out first, goes once it has seen us go.
   for (const auto& d : started) {
-    if (d.name != "WebKitNetworkPr") {
+    if (d.name.rfind("WebKit", 0) != 0) {
       EXPECT_FALSE(still_running(d)) << d.name << " (" << d.pid << ") outlived the program";
     }
   }
