@@ -15,6 +15,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/stop_signals.h"
+
 extern char** environ;
 
 namespace harnwick {
@@ -66,6 +68,18 @@ std::string_view path_of(const std::vector<std::string>& env) {
     if (env_name(e) == "PATH") return std::string_view(e).substr(5);
   }
   return "/usr/local/bin:/usr/bin:/bin";
+}
+
+// The children that end with the program, for Process::end_all(). Never destroyed: a detached
+// thread may still reap a child while the process exits.
+struct LiveChildren {
+  std::mutex mu;
+  std::vector<Process*> list;  // guarded by mu
+  bool closing = false;        // guarded by mu
+};
+LiveChildren& live_children() {
+  static auto* live = new LiveChildren;
+  return *live;
 }
 
 std::vector<char*> c_array(std::vector<std::string>& strings) {
@@ -157,9 +171,12 @@ Result<std::unique_ptr<Process>> Process::spawn(const SpawnOptions& options) {
   // Belt and braces: nothing but 0, 1 and 2 reaches the child, even a descriptor some library
   // (or whoever started us) left without close-on-exec.
   posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+  // A child gets the default actions whatever we ignore (SIGPIPE; a stop signal ignored by
+  // whoever started us).
   sigset_t default_signals;
   sigemptyset(&default_signals);
   sigaddset(&default_signals, SIGPIPE);
+  for (int s : kStopSignals) sigaddset(&default_signals, s);
   sigset_t no_signals;
   sigemptyset(&no_signals);
   posix_spawnattr_setsigdefault(&attr, &default_signals);
@@ -173,17 +190,26 @@ Result<std::unique_ptr<Process>> Process::spawn(const SpawnOptions& options) {
   auto argv = c_array(argv_strings);
   auto envp = c_array(env);
 
+  // Started and listed under the list's lock, so end_all() either finds the child or refuses it.
+  LiveChildren& live = live_children();
+  std::unique_lock listed(live.mu, std::defer_lock);
+  if (options.ends_with_program) listed.lock();
+  int rc = options.ends_with_program && live.closing ? -1 : 0;
   pid_t pid = -1;
-  int rc = ::posix_spawn(&pid, found.value().c_str(), &actions, &attr, argv.data(), envp.data());
+  if (rc == 0) rc = ::posix_spawn(&pid, found.value().c_str(), &actions, &attr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attr);
   if (rc != 0) {
     close_all();
-    return Error{options.program + ": " + errno_text(rc)};
+    return Error{options.program + ": " + (rc < 0 ? std::string("the program is closing") : errno_text(rc))};
   }
 
   std::unique_ptr<Process> p(new Process());
   p->pid_ = pid;
+  if (options.ends_with_program) {
+    p->ends_with_program_ = true;
+    live.list.push_back(p.get());
+  }
   // Keep our ends, close the child's.
   close_fd(pipes[0][0]);
   close_fd(pipes[1][1]);
@@ -194,7 +220,19 @@ Result<std::unique_ptr<Process>> Process::spawn(const SpawnOptions& options) {
   return p;
 }
 
+void Process::end_all() {
+  LiveChildren& live = live_children();
+  std::lock_guard lock(live.mu);
+  live.closing = true;
+  for (Process* p : live.list) p->terminate();
+}
+
 Process::~Process() {
+  if (ends_with_program_) {
+    LiveChildren& live = live_children();
+    std::lock_guard lock(live.mu);
+    std::erase(live.list, this);
+  }
   bool running;
   {
     std::lock_guard lock(mu_);

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <string.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -220,6 +221,50 @@ TEST_F(ProcessTest, DestructorStopsAndReapsARunningChild) {
   }
   // Reaped: the pid no longer names a process (not even a zombie of ours).
   EXPECT_FALSE(process_exists(pid));
+}
+
+TEST_F(ProcessTest, ChildStartsWithTheDefaultActionsOfSignalsWeIgnore) {
+  // Whoever started us may have left SIGINT or SIGHUP ignored (a background job, nohup).
+  struct sigaction ignore {}, old_int {}, old_hup {}, old_term {};
+  ignore.sa_handler = SIG_IGN;
+  ::sigaction(SIGINT, &ignore, &old_int);
+  ::sigaction(SIGHUP, &ignore, &old_hup);
+  ::sigaction(SIGTERM, &ignore, &old_term);
+  auto p = start({"cat", {"/proc/self/status"}});
+  ::sigaction(SIGINT, &old_int, nullptr);
+  ::sigaction(SIGHUP, &old_hup, nullptr);
+  ::sigaction(SIGTERM, &old_term, nullptr);
+  ASSERT_TRUE(p);
+  unsigned long long ignored = ~0ull;
+  for (const auto& line : all_lines(p->stdout_fd())) {
+    if (line.rfind("SigIgn:", 0) == 0) ignored = std::stoull(line.substr(7), nullptr, 16);
+  }
+  EXPECT_EQ(p->wait(), 0);
+  for (int s : {SIGINT, SIGHUP, SIGTERM, SIGPIPE}) EXPECT_EQ(ignored & (1ull << (s - 1)), 0u) << strsignal(s);
+}
+
+// 0 when end_all() ended the child a thread waits for, left the one handed over running and
+// refused a later start; else the number of the check that failed.
+int end_all_and_check() {
+  auto waited = Process::spawn({"sleep", {"300"}});
+  SpawnOptions handed_over{"sleep", {"300"}};
+  handed_over.ends_with_program = false;
+  auto browser = Process::spawn(handed_over);
+  if (!waited.ok() || !browser.ok()) return 2;
+  std::thread waiter([&] { waited.value()->wait(); });
+  Process::end_all();
+  waiter.join();  // the owner sees its child end and reaps it
+  if (!waited.value()->terminated()) return 3;
+  if (browser.value()->try_wait().has_value()) return 4;  // left running
+  auto late = Process::spawn({"true", {}});
+  if (late.ok() || late.error() != "true: the program is closing") return 5;
+  Process::end_all();  // again: harmless
+  return 0;
+}
+
+TEST_F(ProcessTest, EndAllEndsTheChildrenStillRunningAndStartsNoMore) {
+  // Once for the whole process: seen in a child of the test.
+  EXPECT_EXIT(std::_Exit(end_all_and_check()), ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(ProcessTest, LineReaderTimesOutThenDelivers) {

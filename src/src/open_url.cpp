@@ -49,6 +49,7 @@ Status open_url(std::string_view url, const LinkOpener& opener) {
   options.std_in = StdStream::null;
   options.std_out = StdStream::null;
   options.std_err = StdStream::null;
+  options.ends_with_program = false;  // the browser it hands the link to stays open after us
   auto started = Process::spawn(options);
   if (!started) {
     return Error{"Could not open the browser: " + spawn_error_reason(opener.program, started.error())};

@@ -29,6 +29,9 @@ struct SpawnOptions {
   StdStream std_in = StdStream::null;
   StdStream std_out = StdStream::pipe;
   StdStream std_err = StdStream::pipe;
+  // Whether Process::end_all() ends this child. False only for a child meant to outlive us
+  // (one that hands a link over to the user's browser).
+  bool ends_with_program = true;
 };
 
 // Ignores SIGPIPE for the whole process, so writing to a closed pipe fails with EPIPE instead of
@@ -41,13 +44,21 @@ void ignore_sigpipe();
 Result<std::string> find_program(std::string_view program, std::string_view path_list);
 
 // A running (or ended) child. It leads its own session and process group, so terminate() stops
-// it together with everything it started. Thread-safe: one thread may wait() while another
-// calls terminate(). The destructor terminates a child still running and always reaps it.
+// it together with everything it started; it starts with the default action for SIGPIPE and the
+// stop signals, whatever ours are. Thread-safe: one thread may wait() while another calls
+// terminate(); end_all() may run on any thread. The destructor terminates a child still running
+// and always reaps it.
 class Process {
  public:
   // Starts the program. A failure (program not found, not executable, no pipes ...) is an Error
-  // whose message holds the system's text, e.g. "ssh: No such file or directory".
+  // whose message holds the system's text, e.g. "ssh: No such file or directory". After
+  // end_all() a child that ends with the program is refused: "{program}: the program is closing".
   static Result<std::unique_ptr<Process>> spawn(const SpawnOptions& options);
+
+  // For the program's exit: terminate()s every child still running that ends with the program
+  // (those a command is still waiting for, say), and refuses to start any more. Their owners
+  // then see them end and reap them as usual. Cannot be undone; calling it again is harmless.
+  static void end_all();
 
   ~Process();
   Process(const Process&) = delete;
@@ -86,6 +97,7 @@ class Process {
   int out_fd_ = -1;
   int err_fd_ = -1;
   mutable std::mutex mu_;
+  bool ends_with_program_ = false;  // listed for end_all() while alive
   bool reaped_ = false;       // guarded by mu_
   bool terminated_ = false;   // guarded by mu_
   int exit_code_ = 0;         // guarded by mu_, valid once reaped_

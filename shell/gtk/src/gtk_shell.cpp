@@ -14,6 +14,7 @@
 #include "common/json_value.h"
 #include "common/text.h"
 #include "shell-gtk/gl_renderer.h"
+#include "shell-gtk/stop_signal_watch.h"
 #include "shell/pending_events.h"
 #include "shell/task_pool.h"
 
@@ -221,6 +222,11 @@ void set_content_policy(WebKitURISchemeResponse* response, const std::string& po
   webkit_uri_scheme_response_set_http_headers(response, headers);  // takes the headers
 }
 
+// The web process goes with its view, before the program exits, rather than once it notices
+// that we have gone. (The network process, shared by every context, ends only after us: it
+// writes the page's local storage out first.)
+void on_view_destroy(GtkWidget* view, gpointer) { webkit_web_view_terminate_web_process(WEBKIT_WEB_VIEW(view)); }
+
 void serve_page(WebKitURISchemeRequest* request, gpointer data) {
   auto* shell = static_cast<Shell*>(data);
   const char* uri = webkit_uri_scheme_request_get_uri(request);
@@ -326,6 +332,10 @@ int run_shell(const ShellConfig& config, ShellHooks hooks) {
   Shell shell;
   shell.config = &config;
   shell.hooks = std::move(hooks);
+  // A stop signal closes the window, so the program ends as when the user closes it.
+  StopSignalWatch stop_signals([&shell] {
+    if (shell.window) gtk_window_close(GTK_WINDOW(shell.window));
+  });
   const auto cores = std::max(2u, std::thread::hardware_concurrency());
   shell.commands = std::make_shared<ThreadPool>(cores, ThreadPool::Growth::Fixed);
   shell.blocking = std::make_shared<ThreadPool>(0, ThreadPool::Growth::Grows);
@@ -385,6 +395,7 @@ int run_shell(const ShellConfig& config, ShellHooks hooks) {
   g_object_unref(context);
   g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
   g_signal_connect(view, "create", G_CALLBACK(on_create), nullptr);
+  g_signal_connect(view, "destroy", G_CALLBACK(on_view_destroy), nullptr);
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
   shell.slot->view = view;
   g_signal_connect(window, "delete-event", G_CALLBACK(on_delete), &shell);

@@ -9,6 +9,7 @@
 #include "app/startup.h"
 #include "common/text.h"
 #include "platform/paths.h"
+#include "platform/process.h"
 #include "platform/sized_thread.h"
 #include "window/embedded.h"
 
@@ -40,7 +41,11 @@ Status setup(const ShellServices& shell) {
 }
 
 void on_run_event(const ShellServices& shell, RunEvent event) {
-  if (event == RunEvent::Exit && shell.states) shutdown_registered_core(*shell.states);
+  if (event != RunEvent::Exit) return;
+  if (shell.states) shutdown_registered_core(*shell.states);
+  // What a command still waits for (a ping, a key install's SSH client, the key generator) ends
+  // now too, rather than keep the exit waiting for it or outlive the program.
+  Process::end_all();
 }
 
 int run(std::function<void(WebKitWebView*)> on_web_view) {

@@ -1,9 +1,9 @@
 // The real program with real WebKitGTK on a virtual X server of the test's own, in a network
 // namespace with only loopback: the window, the page, the command bridge, closing, local storage
 // across runs, the password-helper mode and a fatal set-up, a hotspot over a fake Pi, a burst of
-// decodes that must leave the page showing the newest, a file dropped on the window, and a
-// restart that must draw the look chosen before it. Clicks, drags and drops use the real pointer
-// (the X server's test extension), not events made by script.
+// decodes that must leave the page showing the newest, a stop by signal, a file dropped on the
+// window, and a restart that must draw the look chosen before it. Clicks, drags and drops use the
+// real pointer (the X server's test extension), not events made by script.
 //
 // `harnwick` is the program as shipped; `harnwick_probe` is the same program with a test-only
 // channel on its standard input that runs script in the page (see tests/probe/page_probe.h).
@@ -11,6 +11,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sched.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -597,6 +598,156 @@ TEST_F(WindowEndToEnd, AHotspotOverSshShowsOnlineWithItsCallsOnThePage) {
   while (!pi.user_processes().empty() && Clock::now() < deadline) std::this_thread::sleep_for(200ms);
   EXPECT_TRUE(pi.user_processes().empty()) << "the Pi still runs the program's session";
 }
+
+// Stopped by a signal (kill or a shutdown, Ctrl+C, a closed terminal or a logout), the program
+// ends as when its window is closed, with status 0: nothing it started stays, on this machine or
+// on the Pi.
+struct StopSignal {
+  int number;
+  const char* name;
+};
+void PrintTo(const StopSignal& s, std::ostream* os) { *os << s.name; }
+
+class WindowStopSignal : public WindowEndToEnd, public ::testing::WithParamInterface<StopSignal> {};
+
+// One process below the program, named by its number and its start (a number can be reused).
+struct Descendant {
+  pid_t pid;
+  std::string start;
+  std::string name;
+};
+
+// "state", "ppid" and "start time" of /proc/PID/stat, with the process's name; none when gone.
+struct ProcStat {
+  char state;
+  pid_t ppid;
+  std::string start;
+  std::string name;
+};
+std::optional<ProcStat> proc_stat(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string text;
+  if (!std::getline(in, text)) return std::nullopt;
+  const auto open = text.find('(');
+  const auto close = text.rfind(')');
+  if (open == std::string::npos || close == std::string::npos || close + 2 >= text.size()) return std::nullopt;
+  std::istringstream rest(text.substr(close + 2));
+  ProcStat s{};
+  s.name = text.substr(open + 1, close - open - 1);
+  std::vector<std::string> fields;
+  for (std::string f; rest >> f;) fields.push_back(f);
+  if (fields.size() < 20) return std::nullopt;
+  s.state = fields[0][0];
+  s.ppid = static_cast<pid_t>(std::stol(fields[1]));
+  s.start = fields[19];  // field 22 of the file: the start time
+  return s;
+}
+
+std::vector<Descendant> descendants_of(pid_t root) {
+  std::vector<std::pair<pid_t, ProcStat>> all;
+  for (const auto& entry : fs::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    const auto pid = static_cast<pid_t>(std::stol(name));
+    if (auto s = proc_stat(pid)) all.emplace_back(pid, *s);
+  }
+  std::vector<Descendant> out;
+  std::vector<pid_t> parents = {root};
+  while (!parents.empty()) {
+    const pid_t parent = parents.back();
+    parents.pop_back();
+    for (const auto& [pid, s] : all) {
+      if (s.ppid != parent || s.state == 'Z') continue;
+      out.push_back({pid, s.start, s.name});
+      parents.push_back(pid);
+    }
+  }
+  return out;
+}
+
+// Still running: the same process (same start), not a zombie.
+bool still_running(const Descendant& d) {
+  auto s = proc_stat(d.pid);
+  return s && s->start == d.start && s->state != 'Z' && s->state != 'X';
+}
+
+// What the program starts here: its SSH client, the PowerShell stand-in and WebKit's helpers.
+const std::vector<std::string> kStarted = {"ssh", "sleep", "WebKitWebProces", "WebKitNetworkPr"};
+
+bool all_named(const std::vector<Descendant>& list, const std::vector<std::string>& names) {
+  for (const auto& name : names) {
+    bool found = false;
+    for (const auto& d : list) found = found || d.name == name;
+    if (!found) return false;
+  }
+  return true;
+}
+
+TEST_P(WindowStopSignal, EndsEverythingItStartedAndExitsWithZero) {
+  const StopSignal sig = GetParam();
+  FakePi pi;
+  HARNWICK_REQUIRE_FAKE_PI(pi);
+  pi.authorize_client_key();
+  const std::string log = "MMDVM-2026-12-14.log";
+  pi.write_log(log, dmr_line("voice header", "M0AAA"));
+
+  // A radio read through OmniRig as well, its PowerShell a stand-in that waits for ever.
+  const fs::path stand_ins = home_.path() / "bin";
+  fs::create_directories(stand_ins);
+  write_script(stand_ins / "powershell.exe", "#!/bin/sh\nexec sleep 300\n");
+  Settings settings;
+  settings.key_path = pi.client_key().string();
+  settings.hotspots = {fake_pi_hotspot(pi, "shack", "Shack Pi")};
+  settings.radios = {RadioConfig{"rig", "Rig", RadioSourceConfig::omnirig(1)}};
+  ASSERT_TRUE(settings.save(settings_path_in(home_.path() / "config")));
+  auto env = user_env();
+  env.push_back("PATH=" + stand_ins.string() + ":" + pi.client_path());
+  auto app = start(HARNWICK_PROGRAM, env);
+  ASSERT_TRUE(app);
+  ASSERT_TRUE(wait_for_window()) << "no window";
+
+  // Everything is up: the SSH client, the PowerShell stand-in, WebKit's two helpers, and on the
+  // Pi the script's `tail`.
+  std::vector<Descendant> started;
+  bool pi_follows = false;
+  const auto deadline = Clock::now() + kStartLimit;
+  while (Clock::now() < deadline) {
+    started = descendants_of(app->pid());
+    pi_follows = false;
+    for (pid_t p : pi.user_processes()) pi_follows = pi_follows || (proc_stat(p) && proc_stat(p)->name == "tail");
+    if (pi_follows && all_named(started, kStarted)) break;
+    std::this_thread::sleep_for(200ms);
+  }
+  ASSERT_TRUE(pi_follows) << "the Pi never ran the script's tail\n" << pi.server_log();
+  std::string names;
+  for (const auto& d : started) names += " " + d.name;
+  ASSERT_TRUE(all_named(started, kStarted)) << "not all of them started; running:" << names;
+
+  ASSERT_EQ(::kill(app->pid(), sig.number), 0);
+  auto code = wait_exit(*app);
+  ASSERT_TRUE(code) << "the program did not end after " << sig.name;
+  EXPECT_EQ(*code, 0) << "a requested stop, not a crash";
+
+  // Its own children are ended and reaped before the program exits. WebKit's helpers go soon
+  // after: the web process is killed with its view, and the network process, which writes the
+  // local storage out first, goes once it has seen us go.
+  for (const auto& d : started) {
+    if (d.name.rfind("WebKit", 0) != 0) {
+      EXPECT_FALSE(still_running(d)) << d.name << " (" << d.pid << ") outlived the program";
+    }
+  }
+  EXPECT_TRUE(wait_session_empty(app->pid())) << "a process of the program's session outlived it";
+  for (const auto& d : started) EXPECT_FALSE(still_running(d)) << d.name << " (" << d.pid << ") outlived the program";
+  // The Pi's sshd session and the script's `tail` end once the client has gone.
+  const auto pi_deadline = Clock::now() + kExitLimit;
+  while (!pi.user_processes().empty() && Clock::now() < pi_deadline) std::this_thread::sleep_for(200ms);
+  EXPECT_TRUE(pi.user_processes().empty()) << "the Pi still runs the program's session";
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, WindowStopSignal,
+                         ::testing::Values(StopSignal{SIGTERM, "SIGTERM"}, StopSignal{SIGINT, "SIGINT"},
+                                           StopSignal{SIGHUP, "SIGHUP"}),
+                         [](const ::testing::TestParamInfo<StopSignal>& info) { return std::string(info.param.name); });
 
 TEST_F(WindowEndToEnd, ThemeAndTileOrderChosenInOneRunAreDrawnAfterARestart) {
   // The tiles in the order drawn.
