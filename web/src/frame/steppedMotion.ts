@@ -104,6 +104,31 @@ export function advanceAnimations(
 }
 
 /**
+ * Lets go of the elements of the animations that have gone from the document since the last look
+ * (`held`), and keeps those of this one (`listed`) for the next. WebKitGTK keeps every CSS
+ * animation that script has once held for as long as the page lives, and with it its element and
+ * the whole subtree that element left with: each call that ended or card that went would stay in
+ * memory. An animation that has gone (its element removed, or its CSS animation ended) no longer
+ * moves anything, so its target is cleared; only the small animation object then stays. Returns
+ * how many it let go of.
+ */
+export function releaseGoneAnimations(held: Set<SteppedAnimation>, listed: readonly SteppedAnimation[]): number {
+  const now = new Set(listed);
+  let released = 0;
+  for (const a of held) {
+    if (now.has(a)) continue;
+    held.delete(a);
+    const effect = a.effect as KeyframeEffect | null;
+    if (effect?.target) {
+      effect.target = null;
+      released += 1;
+    }
+  }
+  for (const a of listed) held.add(a);
+  return released;
+}
+
+/**
  * Starts the stepper when the root element carries `data-effects="reduced"` (decided once at
  * start, see effects.ts); returns the stop function. Nothing runs with full effects, where the
  * stylesheet lets the engine run its animations itself.
@@ -112,10 +137,19 @@ export function startSteppedMotion(doc: Document = document, clock: () => number
   if (doc.documentElement.dataset.effects !== "reduced" || typeof doc.getAnimations !== "function") return () => {};
   let timer: ReturnType<typeof setTimeout> | null = null;
   let stopped = false;
+  const held = new Set<SteppedAnimation>();
+  const looked: SteppedDocument = {
+    documentElement: doc.documentElement,
+    getAnimations: () => {
+      const listed = doc.getAnimations();
+      releaseGoneAnimations(held, listed);
+      return listed;
+    },
+  };
   const tick = () => {
     timer = null;
     const now = clock();
-    const { next } = advanceAnimations(doc, now);
+    const { next } = advanceAnimations(looked, now);
     if (next !== null) timer = setTimeout(tick, Math.max(1, next - now + 1));
   };
   // Asleep, a look soon after anything that may bring a stepped animation into sight.
@@ -132,6 +166,7 @@ export function startSteppedMotion(doc: Document = document, clock: () => number
   tick();
   return () => {
     stopped = true;
+    held.clear();
     watcher?.disconnect();
     doc.removeEventListener("animationstart", wake, true);
     if (timer !== null) clearTimeout(timer);
