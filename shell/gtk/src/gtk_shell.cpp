@@ -13,6 +13,7 @@
 #include "common/json_value.h"
 #include "common/text.h"
 #include "shell-gtk/gl_renderer.h"
+#include "shell-gtk/page_event.h"
 #include "shell/task_pool.h"
 
 namespace harnwick {
@@ -61,13 +62,11 @@ class IdleEventSink final : public EventSink {
     auto* p = static_cast<Pending*>(data);
     if (shows_page(*p->slot)) {
       // Name and payload go in as arguments, never into the script text.
-      GVariantBuilder args;
-      g_variant_builder_init(&args, G_VARIANT_TYPE("a{sv}"));
-      g_variant_builder_add(&args, "{sv}", "name", g_variant_new_string(p->event.c_str()));
-      g_variant_builder_add(&args, "{sv}", "payload", g_variant_new_string(p->payload.c_str()));
+      GVariant* args = page_event_arguments(p->event, p->payload);
       webkit_web_view_call_async_javascript_function(
-          p->slot->view, "if (window.__harnwick) window.__harnwick.__emit(name, payload);", -1,
-          g_variant_builder_end(&args), nullptr, nullptr, nullptr, nullptr, nullptr);
+          p->slot->view, "if (window.__harnwick) window.__harnwick.__emit(name, payload);", -1, args, nullptr,
+          nullptr, nullptr, nullptr, nullptr);
+      g_variant_unref(args);
     }
     return G_SOURCE_REMOVE;
   }
