@@ -16,6 +16,9 @@ const EQ_FRAMES = [
   { computedOffset: 1, easing: "steps(4, jump-none)" },
 ];
 
+/** The document's timeline, which jsdom lacks. */
+const TIMELINE = { currentTime: 0 } as AnimationTimeline;
+
 /** A CSS animation (or with kind "transition" a transition) of `target`, 1.6 s in steps of 200 ms. */
 function animation(
   target: Element,
@@ -25,6 +28,7 @@ function animation(
 ): SteppedAnimation {
   const a: SteppedAnimation & { animationName?: string } = {
     currentTime,
+    timeline: TIMELINE,
     effect: { target, getTiming: () => ({ delay, duration }), getKeyframes: () => frames } as unknown as AnimationEffect,
   };
   if (kind === "animation") a.animationName = "eq-fill";
@@ -203,7 +207,9 @@ describe("startSteppedMotion", () => {
       now = 2 * STEP_MS + 1;
       vi.advanceTimersByTime(IDLE_MS);
       expect([target(bar), target(ended)]).toEqual([null, null]);
+      expect([bar.timeline, ended.timeline]).toEqual([null, null]);
       expect([target(lamp), target(off)]).toEqual([el("lamp"), el("off")]);
+      expect([lamp.timeline, off.timeline]).toEqual([TIMELINE, TIMELINE]);
       expect(lamp.currentTime).toBe(2 * STEP_MS);
     } finally {
       stop();

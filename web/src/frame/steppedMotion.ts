@@ -20,6 +20,7 @@ export function steppedTime(now: number, stepMs: number = STEP_MS): number {
 /** What the stepper needs of an animation: its time, its element and the length of its steps. */
 export interface SteppedAnimation {
   currentTime: CSSNumberish | null;
+  timeline?: AnimationTimeline | null;
   readonly effect: AnimationEffect | null;
   /** Present on CSS animations; transitions (which end by themselves) have none and are left alone. */
   readonly animationName?: string;
@@ -104,28 +105,23 @@ export function advanceAnimations(
 }
 
 /**
- * Lets go of the elements of the animations that have gone from the document since the last look
- * (`held`), and keeps those of this one (`listed`) for the next. WebKitGTK keeps every CSS
- * animation that script has once held for as long as the page lives, and with it its element and
- * the whole subtree that element left with: each call that ended or card that went would stay in
- * memory. An animation that has gone (its element removed, or its CSS animation ended) no longer
- * moves anything, so its target is cleared; only the small animation object then stays. Returns
- * how many it let go of.
+ * Lets go of the animations that have gone from the document since the last look (`held`), and
+ * keeps those of this one (`listed`) for the next. WebKitGTK keeps every animation that script
+ * has once held for as long as it has a timeline, and with it its element and the whole subtree
+ * that element left with: the equaliser of each call that ended would stay in memory. An
+ * animation that has gone (its element removed, or its CSS animation ended) moves nothing any
+ * more, so it loses its target and its timeline, and the engine can drop it and its element.
  */
-export function releaseGoneAnimations(held: Set<SteppedAnimation>, listed: readonly SteppedAnimation[]): number {
+export function releaseGoneAnimations(held: Set<SteppedAnimation>, listed: readonly SteppedAnimation[]): void {
   const now = new Set(listed);
-  let released = 0;
   for (const a of held) {
     if (now.has(a)) continue;
     held.delete(a);
     const effect = a.effect as KeyframeEffect | null;
-    if (effect?.target) {
-      effect.target = null;
-      released += 1;
-    }
+    if (effect?.target) effect.target = null;
+    if (a.timeline) a.timeline = null;
   }
   for (const a of listed) held.add(a);
-  return released;
 }
 
 /**
