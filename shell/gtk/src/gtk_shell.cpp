@@ -14,6 +14,7 @@
 #include "common/json_value.h"
 #include "common/text.h"
 #include "shell-gtk/gl_renderer.h"
+#include "shell-gtk/page_event.h"
 #include "shell-gtk/stop_signal_watch.h"
 #include "shell/pending_events.h"
 #include "shell/task_pool.h"
@@ -76,14 +77,12 @@ class IdleEventSink final : public EventSink {
     if (!shows_page(*drain->slot)) return G_SOURCE_CONTINUE;  // no page to take them: dropped
     for (const PendingEvent& e : batch) {
       // Name and payload go in as arguments, never into the script text.
-      GVariantBuilder args;
-      g_variant_builder_init(&args, G_VARIANT_TYPE("a{sv}"));
-      g_variant_builder_add(&args, "{sv}", "name", g_variant_new_string(e.name.c_str()));
-      g_variant_builder_add(&args, "{sv}", "payload", g_variant_new_string(e.payload.c_str()));
+      GVariant* args = page_event_arguments(e.name, e.payload);
       ++drain->in_flight;
       webkit_web_view_call_async_javascript_function(
-          drain->slot->view, "if (window.__harnwick) window.__harnwick.__emit(name, payload);", -1,
-          g_variant_builder_end(&args), nullptr, nullptr, nullptr, &IdleEventSink::delivered, new DrainRef(drain));
+          drain->slot->view, "if (window.__harnwick) window.__harnwick.__emit(name, payload);", -1, args, nullptr,
+          nullptr, nullptr, &IdleEventSink::delivered, new DrainRef(drain));
+      g_variant_unref(args);
     }
     return G_SOURCE_REMOVE;  // the page's answer to the last event schedules the next batch
   }

@@ -16,6 +16,9 @@ const EQ_FRAMES = [
   { computedOffset: 1, easing: "steps(4, jump-none)" },
 ];
 
+/** The document's timeline, which jsdom lacks. */
+const TIMELINE = { currentTime: 0 } as AnimationTimeline;
+
 /** A CSS animation (or with kind "transition" a transition) of `target`, 1.6 s in steps of 200 ms. */
 function animation(
   target: Element,
@@ -25,6 +28,7 @@ function animation(
 ): SteppedAnimation {
   const a: SteppedAnimation & { animationName?: string } = {
     currentTime,
+    timeline: TIMELINE,
     effect: { target, getTiming: () => ({ delay, duration }), getKeyframes: () => frames } as unknown as AnimationEffect,
   };
   if (kind === "animation") a.animationName = "eq-fill";
@@ -179,6 +183,34 @@ describe("startSteppedMotion", () => {
       el("lamp").dispatchEvent(new Event("animationstart", { bubbles: true }));
       await vi.advanceTimersByTimeAsync(0);
       expect(lamp.currentTime).toBe(40 * STEP_MS);
+    } finally {
+      stop();
+      delete (document as unknown as { getAnimations?: unknown }).getAnimations;
+    }
+  });
+
+  it("lets go of the elements of animations that have gone, and moves on those still shown", () => {
+    vi.useFakeTimers();
+    const el = page('<div id="card"><b id="bar"></b></div><i id="lamp"></i><u id="ended"></u><s id="off"></s>');
+    const [bar, lamp, ended, off] = ["bar", "lamp", "ended", "off"].map((id) => animation(el(id), 0));
+    let animations: SteppedAnimation[] = [bar, lamp, ended, off];
+    Object.defineProperty(document, "getAnimations", { value: () => animations, configurable: true });
+    const target = (a: SteppedAnimation) => (a.effect as KeyframeEffect).target;
+    let now = STEP_MS + 1;
+    document.documentElement.dataset.effects = "reduced";
+    const stop = startSteppedMotion(document, () => now);
+    try {
+      // The card goes with its bar, and the last CSS animation of a part still shown ends.
+      const card = el("card");
+      card.remove();
+      animations = [lamp, off];
+      now = 2 * STEP_MS + 1;
+      vi.advanceTimersByTime(IDLE_MS);
+      expect([target(bar), target(ended)]).toEqual([null, null]);
+      expect([bar.timeline, ended.timeline]).toEqual([null, null]);
+      expect([target(lamp), target(off)]).toEqual([el("lamp"), el("off")]);
+      expect([lamp.timeline, off.timeline]).toEqual([TIMELINE, TIMELINE]);
+      expect(lamp.currentTime).toBe(2 * STEP_MS);
     } finally {
       stop();
       delete (document as unknown as { getAnimations?: unknown }).getAnimations;

@@ -20,6 +20,7 @@ export function steppedTime(now: number, stepMs: number = STEP_MS): number {
 /** What the stepper needs of an animation: its time, its element and the length of its steps. */
 export interface SteppedAnimation {
   currentTime: CSSNumberish | null;
+  timeline?: AnimationTimeline | null;
   readonly effect: AnimationEffect | null;
   /** Present on CSS animations; transitions (which end by themselves) have none and are left alone. */
   readonly animationName?: string;
@@ -104,6 +105,26 @@ export function advanceAnimations(
 }
 
 /**
+ * Lets go of the animations that have gone from the document since the last look (`held`), and
+ * keeps those of this one (`listed`) for the next. WebKitGTK keeps every animation that script
+ * has once held for as long as it has a timeline, and with it its element and the whole subtree
+ * that element left with: the equaliser of each call that ended would stay in memory. An
+ * animation that has gone (its element removed, or its CSS animation ended) moves nothing any
+ * more, so it loses its target and its timeline, and the engine can drop it and its element.
+ */
+export function releaseGoneAnimations(held: Set<SteppedAnimation>, listed: readonly SteppedAnimation[]): void {
+  const now = new Set(listed);
+  for (const a of held) {
+    if (now.has(a)) continue;
+    held.delete(a);
+    const effect = a.effect as KeyframeEffect | null;
+    if (effect?.target) effect.target = null;
+    if (a.timeline) a.timeline = null;
+  }
+  for (const a of listed) held.add(a);
+}
+
+/**
  * Starts the stepper when the root element carries `data-effects="reduced"` (decided once at
  * start, see effects.ts); returns the stop function. Nothing runs with full effects, where the
  * stylesheet lets the engine run its animations itself.
@@ -112,10 +133,19 @@ export function startSteppedMotion(doc: Document = document, clock: () => number
   if (doc.documentElement.dataset.effects !== "reduced" || typeof doc.getAnimations !== "function") return () => {};
   let timer: ReturnType<typeof setTimeout> | null = null;
   let stopped = false;
+  const held = new Set<SteppedAnimation>();
+  const looked: SteppedDocument = {
+    documentElement: doc.documentElement,
+    getAnimations: () => {
+      const listed = doc.getAnimations();
+      releaseGoneAnimations(held, listed);
+      return listed;
+    },
+  };
   const tick = () => {
     timer = null;
     const now = clock();
-    const { next } = advanceAnimations(doc, now);
+    const { next } = advanceAnimations(looked, now);
     if (next !== null) timer = setTimeout(tick, Math.max(1, next - now + 1));
   };
   // Asleep, a look soon after anything that may bring a stepped animation into sight.
@@ -132,6 +162,7 @@ export function startSteppedMotion(doc: Document = document, clock: () => number
   tick();
   return () => {
     stopped = true;
+    held.clear();
     watcher?.disconnect();
     doc.removeEventListener("animationstart", wake, true);
     if (timer !== null) clearTimeout(timer);
