@@ -8,7 +8,7 @@ import unittest
 
 SCRIPTS = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 # Scripts whose own arguments are all theirs (the others hand theirs on to ctest).
-OWN_ARGUMENTS = ["bench-flood", "bench-page-cpu", "bench-window", "build-release", "fuzz", "install-deps", "run"]
+OWN_ARGUMENTS = ["bench-flood", "bench-memory", "bench-page-cpu", "bench-window", "build-release", "fuzz", "install-deps", "run"]
 LIMIT_S = 30
 
 
