@@ -1,36 +1,24 @@
 #include "hotspot-link/askpass.h"
 
-#include <signal.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <cstdlib>
-
 #include "common/utf8.h"
+#include "platform/descriptor_io.h"
+#include "platform/paths.h"
+#include "platform/process.h"
 
 namespace harnwick {
 namespace {
 
-std::optional<std::string> env_text(const char* name) {
-  const char* v = std::getenv(name);
-  if (v == nullptr) return std::nullopt;
-  std::string s(v);
-  if (!is_valid_utf8(s)) return std::nullopt;
-  return s;
+std::optional<std::string> env_text(std::string_view name) {
+  std::optional<std::string> v = env_var(name);
+  if (v && !is_valid_utf8(*v)) return std::nullopt;
+  return v;
 }
 
 }  // namespace
 
-void FdSink::write(std::string_view text) {
-  while (!text.empty()) {
-    ssize_t n = ::write(fd_, text.data(), text.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return;
-    }
-    text.remove_prefix(static_cast<std::size_t>(n));
-  }
-}
+void FdSink::write(std::string_view text) { (void)write_all(fd_, text); }
 
 bool answer_askpass(const std::optional<std::string>& mode, const std::optional<std::string>& password,
                     std::string_view prompt, TextSink& out) {
@@ -51,7 +39,7 @@ bool run_askpass_if_requested(int argc, const char* const* argv) {
   const std::optional<std::string> mode = env_text("ZAV_ASKPASS_MODE");
   if (!mode || *mode != "1") return false;
   // A reader that went away must not kill the helper: it still ends with status 0.
-  ::signal(SIGPIPE, SIG_IGN);
+  ignore_sigpipe();
   const std::string_view prompt = argc > 1 && argv[1] != nullptr ? argv[1] : "";
   FdSink out(STDOUT_FILENO);
   return answer_askpass(mode, env_text("ZAV_ASKPASS_PASSWORD"), prompt, out);

@@ -1,11 +1,7 @@
 #include "hotspot-link/install.h"
 
-#include <poll.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <memory>
 #include <thread>
 
@@ -13,6 +9,7 @@
 #include "common/utf8.h"
 #include "hotspot-link/ssh_failure.h"
 #include "hotspot-link/ssh_key.h"
+#include "platform/descriptor_io.h"
 #include "platform/process.h"
 #include "platform/wording.h"
 #include "settings/validation.h"
@@ -102,29 +99,15 @@ class StreamReader {
 
  private:
   void read_all(int fd) {
-    if (fd < 0) return;
-    char buf[8192];
+    DeadlineReader reader(fd);
     for (;;) {
       // Once given up, only what is already waiting in the pipe is still taken.
       const bool last_round = give_up_;
-      pollfd p{fd, POLLIN, 0};
-      int r = ::poll(&p, 1, last_round ? 0 : 50);
-      if (r < 0) {
-        if (errno == EINTR) continue;
-        return;
-      }
-      if (r == 0) {
-        if (last_round) return;
-        continue;
-      }
-      ssize_t n = ::read(fd, buf, sizeof buf);
-      if (n > 0) {
-        text_.append(buf, static_cast<std::size_t>(n));
-      } else if (n < 0 && (errno == EINTR || errno == EAGAIN)) {
-        continue;
-      } else {
-        return;  // the end, or a read error: keep what was read
-      }
+      const auto deadline = last_round ? Clock::now() : Clock::now() + std::chrono::milliseconds(50);
+      const DeadlineReader::Status st = reader.read_some(text_, deadline);
+      if (st == DeadlineReader::Status::data) continue;
+      if (st == DeadlineReader::Status::timeout && !last_round) continue;
+      return;  // the end, or a read error: keep what was read
     }
   }
 

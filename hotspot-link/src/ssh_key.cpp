@@ -1,14 +1,12 @@
 #include "hotspot-link/ssh_key.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
+#include <cstdint>
 
 #include "common/text.h"
 #include "common/utf8.h"
 #include "platform/process.h"
+#include "platform/small_files.h"
 #include "platform/wording.h"
 #include "settings/settings_file.h"
 
@@ -19,48 +17,16 @@ namespace fs = std::filesystem;
 
 std::string path_text(const fs::path& p) { return utf8_lossy(p.native()); }
 
+// A public-key file is a line or two; a file far larger is not one.
+constexpr std::uint64_t kMaxKeyFile = 1024 * 1024;
+
 Result<std::string> read_text_file(const fs::path& p) {
-  int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return Error{os_error_text(errno)};
-  std::string text;
-  char buf[8192];
-  for (;;) {
-    ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n > 0) {
-      text.append(buf, static_cast<std::size_t>(n));
-    } else if (n == 0) {
-      break;
-    } else if (errno != EINTR) {
-      int e = errno;
-      ::close(fd);
-      return Error{os_error_text(e)};
-    }
-  }
-  ::close(fd);
-  if (!is_valid_utf8(text)) return Error{"stream did not contain valid UTF-8"};
-  return text;
-}
-
-Status write_text_file(const fs::path& p, std::string_view text) {
-  int fd = ::open(p.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return Error{os_error_text(errno)};
-  while (!text.empty()) {
-    ssize_t n = ::write(fd, text.data(), text.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      int e = errno;
-      ::close(fd);
-      return Error{os_error_text(e)};
-    }
-    text.remove_prefix(static_cast<std::size_t>(n));
-  }
-  if (::close(fd) != 0) return Error{os_error_text(errno)};
-  return ok_status();
-}
-
-bool file_info_readable(const fs::path& p) {
-  struct stat st {};
-  return ::stat(p.c_str(), &st) == 0;
+  SmallFileRead r = read_small_file(p, kMaxKeyFile);
+  if (r.error != 0) return Error{os_error_text(r.error)};
+  if (r.kind != FileKind::regular) return Error{not_a_file_text(r.kind)};
+  if (r.size > kMaxKeyFile) return Error{os_error_text(EFBIG)};
+  if (!is_valid_utf8(r.bytes)) return Error{"stream did not contain valid UTF-8"};
+  return std::move(r.bytes);
 }
 
 }  // namespace
@@ -105,13 +71,10 @@ Result<SshKeyInfo> ensure_key_pair(const fs::path& private_key, std::string_view
                                    const std::vector<std::string>& extra_env) {
   const fs::path parent = private_key.parent_path();
   if (!parent.empty()) {
-    std::error_code ec;
-    fs::create_directories(parent, ec);
-    // create_directories reports no error for an existing folder; it does for a file there.
-    if (ec || !fs::is_directory(parent)) {
-      std::string error = ec ? os_error_text(ec.value()) : os_error_text(ENOTDIR);
-      return Error{"Could not create " + path_text(parent) + ": " + error};
-    }
+    // With the permissions the user's file mask leaves (as a shell's mkdir -p makes them).
+    int made = make_folders(parent, 0777);
+    if (made == EEXIST) made = ENOTDIR;  // something that is not a folder is in the way
+    if (made != 0) return Error{"Could not create " + path_text(parent) + ": " + os_error_text(made)};
   }
 
   fs::path public_key = private_key;
@@ -123,7 +86,7 @@ Result<SshKeyInfo> ensure_key_pair(const fs::path& private_key, std::string_view
   info.private_path = private_text;
   info.public_path = public_text;
 
-  if (!file_info_readable(private_key)) {
+  if (file_kind(private_key) == FileKind::missing) {
     auto made = run_keygen(keygen_program,
                            {"-q", "-t", "ed25519", "-N", "", "-C", "harnwick", "-f", private_text},
                            extra_env);
@@ -131,11 +94,12 @@ Result<SshKeyInfo> ensure_key_pair(const fs::path& private_key, std::string_view
     info.created = true;
   }
 
-  if (!file_info_readable(public_key)) {
+  if (file_kind(public_key) == FileKind::missing) {
     auto derived = run_keygen(keygen_program, {"-y", "-f", private_text}, extra_env);
     if (!derived.ok()) return Error{derived.error()};
-    auto written = write_text_file(public_key, derived.value());
-    if (!written.ok()) return Error{"Could not write " + public_text + ": " + written.error()};
+    if (int e = replace_file(public_key, derived.value(), 0644); e != 0) {
+      return Error{"Could not write " + public_text + ": " + os_error_text(e)};
+    }
   }
 
   auto text = read_text_file(public_key);

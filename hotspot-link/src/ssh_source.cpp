@@ -2,13 +2,13 @@
 
 #include <charconv>
 #include <functional>
-#include <system_error>
 #include <thread>
 
 #include "common/utf8.h"
 #include "hotspot-link/agent_script.h"
 #include "hotspot-link/runner.h"
 #include "hotspot-link/ssh_failure.h"
+#include "platform/small_files.h"
 #include "platform/wording.h"
 #include "settings/validation.h"
 
@@ -193,8 +193,7 @@ SessionResult SshSource::run(const StopFlag& stop, const Emit& emit) {
 
   if (auto problem = validate_hotspot(config_)) return SourceError{*problem, FailureKind::other};
 
-  std::error_code ec;
-  if (!std::filesystem::exists(key_path_, ec) || ec) {
+  if (file_kind(key_path_) == FileKind::missing) {
     return SourceError{"No SSH key found at " + key_path_.string() + ". Create it with the key setup help.",
                        FailureKind::auth};
   }

@@ -2,11 +2,14 @@
 // missing or failing one) and the texts of the key set-up screen.
 #include "hotspot-link/ssh_key.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <future>
 #include <sstream>
 
 #include <gtest/gtest.h>
@@ -186,6 +189,40 @@ TEST(EnsureKeyPair, RefusesAFileThatIsNotAPublicKey) {
   auto bad = ensure_key_pair(key, "ssh-keygen");
   ASSERT_FALSE(bad.ok());
   EXPECT_TRUE(bad.error().starts_with("Could not read " + pub.string() + ": ")) << bad.error();
+}
+
+// Something other than a file in the public key's place is refused at once, never waited on: a
+// named pipe nobody writes to would hold a plain open for ever.
+TEST(EnsureKeyPair, APublicKeyThatIsNotAFileIsRefusedWithoutWaiting) {
+  TempDir tmp;
+  const fs::path key = tmp.path() / "k";
+  ASSERT_TRUE(ensure_key_pair(key, "ssh-keygen").ok());
+  const fs::path pub = key.string() + ".pub";
+  struct Case {
+    const char* name;
+    bool pipe;  // else a folder
+    std::string error;
+  };
+  for (const Case& c : {Case{"folder", false, "Is a directory (os error 21)"},
+                        Case{"named pipe", true, "it is a named pipe, not a regular file"}}) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(pub);
+    if (c.pipe) {
+      ASSERT_EQ(::mkfifo(pub.c_str(), 0600), 0);
+    } else {
+      fs::create_directory(pub);
+    }
+    auto run = std::async(std::launch::async, [&] { return ensure_key_pair(key, "ssh-keygen"); });
+    if (run.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
+      ADD_FAILURE() << "ensure_key_pair waits on the " << c.name;
+      // A writer that comes and goes lets a reader held in open() go on, so the test can end.
+      const int w = ::open(pub.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+      if (w >= 0) ::close(w);
+    }
+    auto r = run.get();
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error(), "Could not read " + pub.string() + ": " + c.error);
+  }
 }
 
 TEST(EnsureKeyPair, ParentThatIsAFileCannotBeCreated) {

@@ -10,6 +10,8 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/descriptor_io.h"
+
 namespace harnwick {
 
 namespace fs = std::filesystem;
@@ -26,21 +28,6 @@ FileKind kind_of(mode_t mode) {
   if (S_ISCHR(mode) || S_ISBLK(mode)) return FileKind::device;
   if (S_ISSOCK(mode)) return FileKind::socket;
   return FileKind::other;
-}
-
-int write_all(int fd, std::string_view bytes) {
-  const char* p = bytes.data();
-  std::size_t left = bytes.size();
-  while (left > 0) {
-    const ssize_t n = ::write(fd, p, left);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    p += n;
-    left -= static_cast<std::size_t>(n);
-  }
-  return 0;
 }
 
 // Makes a rename in `dir` durable; a failure here changes nothing that was already written.
@@ -68,6 +55,12 @@ int read_up_to(int fd, std::uint64_t limit, std::string& bytes) {
 }
 
 }  // namespace
+
+FileKind file_kind(const fs::path& path) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return FileKind::missing;
+  return kind_of(st.st_mode);
+}
 
 SmallFileRead read_small_file(const fs::path& path, std::uint64_t limit) {
   SmallFileRead r;

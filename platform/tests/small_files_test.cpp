@@ -47,8 +47,14 @@ TEST(SmallFiles, EveryKindIsToldApartAndOnlyARegularFileIsRead) {
     const WriteTarget t = write_target(tmp.path() / name);
     EXPECT_EQ(t.kind, kind) << name;
     EXPECT_EQ(t.error, 0) << name;
+    EXPECT_EQ(file_kind(tmp.path() / name), kind) << name;
   }
   EXPECT_EQ(read_small_file("/dev/null", 5).kind, FileKind::device);
+  EXPECT_EQ(file_kind("/dev/null"), FileKind::device);
+  // A link to nothing, and a path that runs through a file, name nothing that can be looked at.
+  fs::create_symlink("none", tmp.path() / "dangling");
+  EXPECT_EQ(file_kind(tmp.path() / "dangling"), FileKind::missing);
+  EXPECT_EQ(file_kind(file / "inside"), FileKind::missing);
 
   const SmallFileRead over = read_small_file(file, 4);
   EXPECT_EQ(over.kind, FileKind::regular);

@@ -136,8 +136,15 @@ void Core::shutdown() {
       stop_family(*slot);
     }
   }
+  {
+    std::lock_guard ops(ops_mutex_);
+    ops_closing_ = true;
+  }
+  // A key command still running waits for a child (its SSH client, the key generator) that could
+  // take up to its whole deadline: ended now, the wait below is short, and the command, seeing
+  // the closing, answers kClosingText.
+  if (deps_.end_children) deps_.end_children();
   std::unique_lock ops(ops_mutex_);
-  ops_closing_ = true;
   ops_done_.wait(ops, [this] { return key_operations_ == 0; });
 }
 
@@ -345,6 +352,11 @@ bool Core::begin_key_operation() {
   return true;
 }
 
+bool Core::closing_key_operations() {
+  std::lock_guard lock(ops_mutex_);
+  return ops_closing_;
+}
+
 void Core::end_key_operation() {
   {
     std::lock_guard lock(ops_mutex_);
@@ -366,7 +378,9 @@ Result<KeySetupInfo> Core::key_setup() {
   }
   if (!begin_key_operation()) return Error{std::string(kClosingText)};
   auto info = ensure_key(effective_key_path(copy));
+  const bool stopped = !info && closing_key_operations();  // the exit ended the key generator
   end_key_operation();
+  if (stopped) return Error{std::string(kClosingText)};
   if (!info) return Error{info.error()};
   std::optional<std::string> commands = pi_key_commands(info.value().public_key);
   if (!commands) return Error{std::string(kUnexpectedKeyText)};
@@ -399,9 +413,12 @@ Result<InstallResult> Core::install_key(std::string_view id, std::string_view pa
     ~EndOperation() { core->end_key_operation(); }
   } end{this};
   auto info = ensure_key(key);
-  if (!info) return Error{info.error()};
+  if (!info) return Error{closing_key_operations() ? std::string(kClosingText) : info.error()};
   InstallResult result = deps_.install_key(hotspot, key, info.value().public_key, password, deps_.ssh_program,
                                            deps_.exe_path);
+  // The exit ended the SSH client: what that end looked like (a refused password, a time-out, a
+  // key login that failed) says nothing about the Pi. Only a full success still stands.
+  if (!(result.ok && result.key_login_works) && closing_key_operations()) return Error{std::string(kClosingText)};
   if (result.ok) restart();
   return result;
 }

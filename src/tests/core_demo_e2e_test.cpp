@@ -5,6 +5,7 @@
 
 #include "common/json_value.h"
 #include "core_harness.h"
+#include "platform/process.h"
 
 namespace harnwick {
 namespace {
@@ -101,6 +102,19 @@ TEST(CoreDemo, EventsCarryTheViewsThatGetStateShows) {
   EXPECT_EQ(after.find("demo-dmr"), std::string::npos);
   EXPECT_NE(after.find(R"("radios":[],)"), std::string::npos);
   EXPECT_NE(after.find(R"("udp":{"configured":false,"host":null,"port":null,"link":"offline")"), std::string::npos);
+}
+
+// A Core made with the program's own families and shut down leaves the rest of the program free
+// to start processes: only the program's set-up makes a shutdown end every child for good.
+TEST(CoreDemo, AShutDownCoreLeavesStartingProcessesToTheRest) {
+  {
+    CoreHarness h(R"({"demo":true})", [](const AppHandle& app) { return CoreDeps::production(app); });
+    h.core->shutdown();
+  }
+  SpawnOptions o{"true", {}, {"PATH=/usr/bin:/bin"}};
+  auto p = Process::spawn(o);
+  ASSERT_TRUE(p) << p.error();
+  EXPECT_EQ(p.value()->wait(), 0);
 }
 
 }  // namespace

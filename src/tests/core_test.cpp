@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <filesystem>
 #include <future>
+#include <mutex>
 #include <thread>
 
 #include "core_harness.h"
@@ -426,6 +428,82 @@ TEST(Core, ShutdownWaitsForARunningInstallWhoseRestartThenStartsNothing) {
   ASSERT_FALSE(late);
   EXPECT_EQ(late.error(), kClosingText);
   EXPECT_EQ(h.core->key_setup().error(), kClosingText);
+}
+
+// Stand-in child processes of a key command: they run until the exit ends them.
+struct FakeChildren {
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool running = false;
+  bool ended = false;
+
+  // Blocks as a command blocks on its SSH client or key generator.
+  void run_until_ended() {
+    std::unique_lock lock(mutex);
+    running = true;
+    changed.notify_all();
+    changed.wait(lock, [this] { return ended; });
+  }
+  void end_all() {
+    std::lock_guard lock(mutex);
+    ended = true;
+    changed.notify_all();
+  }
+  bool wait_running() {
+    std::unique_lock lock(mutex);
+    return changed.wait_for(lock, kHangGuard, [this] { return running; });
+  }
+  static constexpr auto kHangGuard = std::chrono::seconds(30);
+};
+
+// The exit while a key command waits for its children: shutdown() ends them instead of waiting
+// out their deadlines, and the command, whatever its children's end made of it, answers that
+// the program is closing.
+TEST(Core, ShutdownEndsTheChildrenAKeyCommandWaitsForAndTheCommandAnswersClosing) {
+  struct Case {
+    const char* name;
+    bool install;  // install_key; else setup_key (the key generator alone)
+  };
+  for (const Case c : {Case{"install_key", true}, Case{"setup_key", false}}) {
+    SCOPED_TRACE(c.name);
+    auto log = std::make_shared<FamilyLog>();
+    CoreDeps deps = recording_deps(log);
+    auto children = std::make_shared<FakeChildren>();
+    deps.end_children = [children] { children->end_all(); };
+    if (c.install) {
+      // What the real installer makes of an SSH client killed under it.
+      deps.install_key = [children](const HotspotConfig&, const std::filesystem::path&, std::string_view,
+                                    std::string_view, std::string_view, const std::filesystem::path&) {
+        children->run_until_ended();
+        return InstallResult{false, false,
+                             "The Pi refused that password (or that user cannot log in). Check the user name and "
+                             "password."};
+      };
+    } else {
+      deps.ensure_key_pair = [children](const std::filesystem::path&, std::string_view) -> Result<SshKeyInfo> {
+        children->run_until_ended();
+        return Error{"ssh-keygen failed: "};
+      };
+    }
+    CoreHarness h({}, deps);
+    ASSERT_TRUE(h.core->save_hotspot(hotspot("loft", "Loft")));
+    // The command's answer: its error, or the message of a result.
+    auto command = std::async(std::launch::async, [&]() -> std::string {
+      if (c.install) {
+        auto r = h.core->install_key("loft", "pw");
+        return r ? "result: " + r.value().message : r.error();
+      }
+      auto r = h.core->key_setup();
+      return r ? "result: " + r.value().pi_commands : r.error();
+    });
+    ASSERT_TRUE(children->wait_running());
+    auto shut = std::async(std::launch::async, [&] { h.core->shutdown(); });
+    const bool returned = shut.wait_for(FakeChildren::kHangGuard) == std::future_status::ready;
+    children->end_all();  // lets a shutdown that still waits finish, so the test can end
+    shut.wait();
+    EXPECT_TRUE(returned) << "shutdown() waited for the command instead of ending its children";
+    EXPECT_EQ(command.get(), kClosingText);
+  }
 }
 
 // A restart that arrives while another is between two families waits for it, so every family

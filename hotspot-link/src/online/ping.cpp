@@ -1,14 +1,12 @@
 #include "hotspot-link/online/ping.h"
 
-#include <poll.h>
-#include <unistd.h>
-
-#include <cerrno>
+#include <algorithm>
 #include <thread>
 
 #include "common/json_writer.h"
 #include "common/text.h"
 #include "common/utf8.h"
+#include "platform/descriptor_io.h"
 #include "platform/process.h"
 
 namespace harnwick {
@@ -37,22 +35,12 @@ int remaining_ms(Clock::time_point deadline) {
 // Reads the child's output until it ends and waits for it, both within the deadline. Returns
 // the exit code, or none when the deadline passed (the child is then terminated and reaped).
 std::optional<int> run_to_end(Process& p, Clock::time_point deadline, std::string& out) {
-  int fd = p.stdout_fd();
-  char buf[4096];
-  while (fd >= 0) {
-    pollfd pfd{fd, POLLIN, 0};
-    int left = remaining_ms(deadline);
-    if (left == 0) break;
-    int r = ::poll(&pfd, 1, left);
-    if (r < 0 && errno != EINTR) break;
-    if (r <= 0) continue;
-    ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n > 0) {
-      std::size_t room = kMaxOutput - std::min(out.size(), kMaxOutput);
-      out.append(buf, std::min(room, static_cast<std::size_t>(n)));
-    } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
-      fd = -1;
-    }
+  DeadlineReader reader(p.stdout_fd());
+  std::string chunk;
+  while (remaining_ms(deadline) > 0 && reader.read_some(chunk, deadline) == DeadlineReader::Status::data) {
+    std::size_t room = kMaxOutput - std::min(out.size(), kMaxOutput);
+    out.append(chunk, 0, std::min(room, chunk.size()));
+    chunk.clear();
   }
   for (;;) {
     if (auto code = p.try_wait()) return code;

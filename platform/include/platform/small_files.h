@@ -16,6 +16,10 @@ namespace harnwick {
 // What a path names once links are followed.
 enum class FileKind { missing, regular, folder, named_pipe, device, socket, other };
 
+// What `path` names now, links followed; missing also when it cannot be examined (a folder on
+// the way that may not be searched, say).
+FileKind file_kind(const std::filesystem::path& path);
+
 // The outcome of read_small_file. `error` first, then `kind`, then `size`: only a regular file of
 // at most the limit is read, and only then are `bytes` its content.
 struct SmallFileRead {

@@ -49,6 +49,11 @@ struct CoreDeps {
   std::string keygen_program = "ssh-keygen";
   std::string ssh_program = "ssh";
   std::filesystem::path exe_path;  // the SSH password helper: the program itself; empty when unknown
+  // Ends every child process a key command may be waiting for (its SSH client, the key
+  // generator), so that shutdown() need not wait out their deadlines. None: nothing is ended.
+  // The program's set-up gives Process::end_all; CoreDeps::production() leaves it empty, so a
+  // Core made and destroyed inside a test never stops the test from starting processes.
+  std::function<void()> end_children;
 
   // The program's own: the hotspot, radio, decode-listener, MeshCore and FTM-400 families (all
   // but the hotspots publishing through `app`; the hotspot callback is given to Core::create),
@@ -88,8 +93,9 @@ class Core {
   // shutdown() has begun.
   void restart();
   // Stops the five families in start order and leaves their slots empty; from then on no restart
-  // starts them again. Waits for a key command still running (an SSH install ends within its own
-  // deadlines). Harmless when called again.
+  // starts them again. Then ends the child processes a key command may wait for
+  // (CoreDeps::end_children) and waits for a key command still running, which answers
+  // kClosingText unless it had fully succeeded. Harmless when called again.
   void shutdown();
 
   // A fresh snapshot of the settings and of every family; takes one Core lock at a time.
@@ -121,6 +127,8 @@ class Core {
   // Makes sure the key pair exists; the manual commands and one test command per stored hotspot.
   Result<KeySetupInfo> key_setup();
   // Installs the public key on the stored hotspot with that id; restarts when the key went on.
+  // Once shutdown() has begun, key_setup and install_key answer kClosingText (install_key keeps
+  // a result that fully succeeded).
   Result<InstallResult> install_key(std::string_view id, std::string_view password);
 
   // The user name of the QRZ login the program holds, or none.
@@ -152,6 +160,8 @@ class Core {
   static void snapshot_family(const Slot& slot, StateView& s);
   // Key operations run between begin and end; false (nothing to end) once closing.
   bool begin_key_operation();
+  // True once shutdown() has begun (a key operation still running then answers kClosingText).
+  bool closing_key_operations();
   void end_key_operation();
   Result<SshKeyInfo> ensure_key(const std::filesystem::path& key);
 

@@ -24,14 +24,17 @@ std::filesystem::path settings_path_in(const std::filesystem::path& config_dir);
 // The set-up hook's work: finds the configuration folder (failing with "no config folder:
 // {error}"), makes the hotspot callback on the shell's application handle, builds the Core with
 // kVersion and registers it as "core". Every worker runs when it returns.
-// Without `deps`, CoreDeps::production with the shell's application handle.
+// Without `deps`, CoreDeps::production with the shell's application handle, and the Core's
+// shutdown ends every child process of the program (Process::end_all) before it waits for a key
+// command.
 Result<std::shared_ptr<Core>> setup_core(const ShellServices& shell, std::optional<CoreDeps> deps = std::nullopt);
 // The same with the configuration folder given (tests, and shells that find it themselves).
 std::shared_ptr<Core> setup_core_in(const ShellServices& shell, const std::filesystem::path& config_dir,
                                     std::optional<CoreDeps> deps = std::nullopt);
 
 // The exit hook's work: shuts the registered Core down (every worker family stopped and
-// joined); nothing when no Core is registered. Call it before the shell stops its task pools.
+// joined, the children of its key commands ended as its dependencies say); nothing when no Core
+// is registered. Call it before the shell stops its task pools.
 void shutdown_registered_core(const StateRegistry& states);
 
 }  // namespace harnwick

@@ -42,9 +42,11 @@ Status setup(const ShellServices& shell) {
 
 void on_run_event(const ShellServices& shell, RunEvent event) {
   if (event != RunEvent::Exit) return;
+  // The Core's shutdown ends every child process first (its set-up gave it Process::end_all), so
+  // it never waits out a key install's SSH client or the key generator.
   if (shell.states) shutdown_registered_core(*shell.states);
-  // What a command still waits for (a ping, a key install's SSH client, the key generator) ends
-  // now too, rather than keep the exit waiting for it or outlive the program.
+  // Also without a Core: what a command still waits for (a ping) ends now, rather than keep the
+  // exit waiting for it or outlive the program.
   Process::end_all();
 }
 
