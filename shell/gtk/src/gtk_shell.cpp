@@ -16,7 +16,7 @@
 #include "shell-gtk/gl_renderer.h"
 #include "shell-gtk/page_event.h"
 #include "shell-gtk/stop_signal_watch.h"
-#include "shell/pending_events.h"
+#include "shell/event_drain.h"
 #include "shell/task_pool.h"
 
 namespace harnwick {
@@ -46,24 +46,35 @@ bool shows_page(const ViewSlot& slot) {
 // Events: they wait in a bounded line (the newest per event name and item, see PendingEvents)
 // and go to the page on the UI thread, one batch at a time: an idle source takes what waits and
 // hands each event to the page, and the page's answer to the batch's last one schedules the next
-// batch. So at most one idle source is scheduled, and a flood never piles up work on the UI
-// thread or in the web view; the caller never waits.
+// batch (see EventDrain). So at most one idle source is scheduled, and a flood never piles up
+// work on the UI thread or in the web view; the caller never waits. When the web process dies,
+// page_gone() lets the drain go on without the answers it owed.
 class IdleEventSink final : public EventSink {
  public:
   explicit IdleEventSink(std::shared_ptr<ViewSlot> slot) : drain_(std::make_shared<Drain>(std::move(slot))) {}
 
   void emit(std::string_view event, std::string_view item, std::string payload_json) override {
-    if (drain_->pending.push(event, item, std::move(payload_json))) schedule(drain_);
+    if (drain_->events.push(event, item, std::move(payload_json))) schedule(drain_);
+  }
+
+  // The web process has gone with the page: the answers of the batch it had never come. UI
+  // thread only.
+  void page_gone() {
+    if (drain_->events.reset()) schedule(drain_);
   }
 
  private:
   struct Drain {
     explicit Drain(std::shared_ptr<ViewSlot> s) : slot(std::move(s)) {}
     std::shared_ptr<ViewSlot> slot;
-    PendingEvents pending;
-    int in_flight = 0;  // events of the current batch the page has not answered yet; UI thread only
+    EventDrain events;
   };
   using DrainRef = std::shared_ptr<Drain>;
+  // One event's call to the page: the drain and the batch it belongs to.
+  struct Call {
+    DrainRef drain;
+    EventDrain::Turn turn;
+  };
 
   static void schedule(const DrainRef& drain) {
     g_idle_add_full(G_PRIORITY_DEFAULT_IDLE, &IdleEventSink::deliver, new DrainRef(drain),
@@ -72,28 +83,28 @@ class IdleEventSink final : public EventSink {
 
   static gboolean deliver(gpointer data) {
     const DrainRef& drain = *static_cast<DrainRef*>(data);
-    std::vector<PendingEvent> batch = drain->pending.take();
+    std::vector<PendingEvent> batch = drain->events.take();
     if (batch.empty()) return G_SOURCE_REMOVE;  // the drain ends; the next event starts another
     if (!shows_page(*drain->slot)) return G_SOURCE_CONTINUE;  // no page to take them: dropped
+    const EventDrain::Turn turn = drain->events.sent(batch.size());
     for (const PendingEvent& e : batch) {
       // Name and payload go in as arguments, never into the script text.
       GVariant* args = page_event_arguments(e.name, e.payload);
-      ++drain->in_flight;
       webkit_web_view_call_async_javascript_function(
           drain->slot->view, "if (window.__harnwick) window.__harnwick.__emit(name, payload);", -1, args, nullptr,
-          nullptr, nullptr, &IdleEventSink::delivered, new DrainRef(drain));
+          nullptr, nullptr, &IdleEventSink::delivered, new Call{drain, turn});
       g_variant_unref(args);
     }
     return G_SOURCE_REMOVE;  // the page's answer to the last event schedules the next batch
   }
 
   static void delivered(GObject* view, GAsyncResult* result, gpointer data) {
-    std::unique_ptr<DrainRef> drain(static_cast<DrainRef*>(data));
+    std::unique_ptr<Call> call(static_cast<Call*>(data));
     GError* error = nullptr;  // a failed delivery is dropped: the page's next full state makes it good
     if (JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &error))
       g_object_unref(value);
     g_clear_error(&error);
-    if (--(*drain)->in_flight == 0) schedule(*drain);
+    if (call->drain->events.answered(call->turn)) schedule(call->drain);
   }
 
   DrainRef drain_;
