@@ -4,6 +4,7 @@
 #include <webkit2/webkit2.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -16,7 +17,8 @@
 #include "shell-gtk/gl_renderer.h"
 #include "shell-gtk/page_event.h"
 #include "shell-gtk/stop_signal_watch.h"
-#include "shell/pending_events.h"
+#include "shell/event_drain.h"
+#include "shell/restart_limit.h"
 #include "shell/task_pool.h"
 
 namespace harnwick {
@@ -46,24 +48,35 @@ bool shows_page(const ViewSlot& slot) {
 // Events: they wait in a bounded line (the newest per event name and item, see PendingEvents)
 // and go to the page on the UI thread, one batch at a time: an idle source takes what waits and
 // hands each event to the page, and the page's answer to the batch's last one schedules the next
-// batch. So at most one idle source is scheduled, and a flood never piles up work on the UI
-// thread or in the web view; the caller never waits.
+// batch (see EventDrain). So at most one idle source is scheduled, and a flood never piles up
+// work on the UI thread or in the web view; the caller never waits. When the web process dies,
+// page_gone() lets the drain go on without the answers it owed.
 class IdleEventSink final : public EventSink {
  public:
   explicit IdleEventSink(std::shared_ptr<ViewSlot> slot) : drain_(std::make_shared<Drain>(std::move(slot))) {}
 
   void emit(std::string_view event, std::string_view item, std::string payload_json) override {
-    if (drain_->pending.push(event, item, std::move(payload_json))) schedule(drain_);
+    if (drain_->events.push(event, item, std::move(payload_json))) schedule(drain_);
+  }
+
+  // The web process has gone with the page: the answers of the batch it had never come. UI
+  // thread only.
+  void page_gone() {
+    if (drain_->events.reset()) schedule(drain_);
   }
 
  private:
   struct Drain {
     explicit Drain(std::shared_ptr<ViewSlot> s) : slot(std::move(s)) {}
     std::shared_ptr<ViewSlot> slot;
-    PendingEvents pending;
-    int in_flight = 0;  // events of the current batch the page has not answered yet; UI thread only
+    EventDrain events;
   };
   using DrainRef = std::shared_ptr<Drain>;
+  // One event's call to the page: the drain and the batch it belongs to.
+  struct Call {
+    DrainRef drain;
+    EventDrain::Turn turn;
+  };
 
   static void schedule(const DrainRef& drain) {
     g_idle_add_full(G_PRIORITY_DEFAULT_IDLE, &IdleEventSink::deliver, new DrainRef(drain),
@@ -72,28 +85,28 @@ class IdleEventSink final : public EventSink {
 
   static gboolean deliver(gpointer data) {
     const DrainRef& drain = *static_cast<DrainRef*>(data);
-    std::vector<PendingEvent> batch = drain->pending.take();
+    std::vector<PendingEvent> batch = drain->events.take();
     if (batch.empty()) return G_SOURCE_REMOVE;  // the drain ends; the next event starts another
     if (!shows_page(*drain->slot)) return G_SOURCE_CONTINUE;  // no page to take them: dropped
+    const EventDrain::Turn turn = drain->events.sent(batch.size());
     for (const PendingEvent& e : batch) {
       // Name and payload go in as arguments, never into the script text.
       GVariant* args = page_event_arguments(e.name, e.payload);
-      ++drain->in_flight;
       webkit_web_view_call_async_javascript_function(
           drain->slot->view, "if (window.__harnwick) window.__harnwick.__emit(name, payload);", -1, args, nullptr,
-          nullptr, nullptr, &IdleEventSink::delivered, new DrainRef(drain));
+          nullptr, nullptr, &IdleEventSink::delivered, new Call{drain, turn});
       g_variant_unref(args);
     }
     return G_SOURCE_REMOVE;  // the page's answer to the last event schedules the next batch
   }
 
   static void delivered(GObject* view, GAsyncResult* result, gpointer data) {
-    std::unique_ptr<DrainRef> drain(static_cast<DrainRef*>(data));
+    std::unique_ptr<Call> call(static_cast<Call*>(data));
     GError* error = nullptr;  // a failed delivery is dropped: the page's next full state makes it good
     if (JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &error))
       g_object_unref(value);
     g_clear_error(&error);
-    if (--(*drain)->in_flight == 0) schedule(*drain);
+    if (call->drain->events.answered(call->turn)) schedule(call->drain);
   }
 
   DrainRef drain_;
@@ -150,8 +163,13 @@ struct Shell {
   std::shared_ptr<StateRegistry> states = std::make_shared<StateRegistry>();
   ShellServices services;
   Dispatcher dispatch;
+  std::shared_ptr<IdleEventSink> events;
   GtkWidget* window = nullptr;
   bool exit_requested = false;
+  std::string start_uri;  // the page as the window first loads it, and loads it again
+  RestartLimit reloads{3, std::chrono::minutes(1)};  // as the stopped sentence says
+  std::string stopped_text;  // set once the page is no longer loaded again
+  guint show_stopped_source = 0;
 };
 
 void reply_error_now(WebKitScriptMessageReply* reply, const std::string& text) {
@@ -225,6 +243,62 @@ void set_content_policy(WebKitURISchemeResponse* response, const std::string& po
 // that we have gone. (The network process, shared by every context, ends only after us: it
 // writes the page's local storage out first.)
 void on_view_destroy(GtkWidget* view, gpointer) { webkit_web_view_terminate_web_process(WEBKIT_WEB_VIEW(view)); }
+
+// Why the web process ended, as the window's sentence gives it.
+const char* termination_reason_text(WebKitWebProcessTerminationReason reason) {
+  switch (reason) {
+    case WEBKIT_WEB_PROCESS_CRASHED:
+      return "it crashed";
+    case WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT:
+      return "it used more memory than allowed";
+    case WEBKIT_WEB_PROCESS_TERMINATED_BY_API:
+      return "the program ended it";
+  }
+  return "it stopped";
+}
+
+// Puts the sentence in the window in place of the web view, which goes with its page: nothing
+// is loaded into the window again. Runs from the main loop, not inside the view's own signal.
+gboolean show_stopped(gpointer data) {
+  auto* shell = static_cast<Shell*>(data);
+  shell->show_stopped_source = 0;
+  if (!shell->window || !shell->slot->view) return G_SOURCE_REMOVE;
+  GtkWidget* view = GTK_WIDGET(shell->slot->view);
+  shell->slot->view = nullptr;  // events and page messages find no page from now on
+  gtk_widget_destroy(view);
+  GtkWidget* label = gtk_label_new(shell->stopped_text.c_str());
+  gtk_label_set_line_wrap(GTK_LABEL(label), TRUE);
+  gtk_label_set_justify(GTK_LABEL(label), GTK_JUSTIFY_CENTER);
+  gtk_label_set_max_width_chars(GTK_LABEL(label), 60);
+  gtk_widget_set_halign(label, GTK_ALIGN_CENTER);
+  PangoAttrList* attrs = pango_attr_list_new();
+  pango_attr_list_insert(attrs, pango_attr_scale_new(PANGO_SCALE_LARGE));
+  gtk_label_set_attributes(GTK_LABEL(label), attrs);
+  pango_attr_list_unref(attrs);
+  gtk_container_set_border_width(GTK_CONTAINER(shell->window), 24);
+  gtk_container_add(GTK_CONTAINER(shell->window), label);
+  gtk_widget_show(label);
+  return G_SOURCE_REMOVE;
+}
+
+// The web process died (killed for memory, crashed): the view would show its last frame for ever
+// and take no more events. The page is loaded again, as at start-up, so a new web process starts
+// and the page asks for the whole state itself; after three deaths within a minute the window
+// says so instead. A termination the program asked for (at exit) is left alone.
+void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer data) {
+  auto* shell = static_cast<Shell*>(data);
+  if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;
+  shell->events->page_gone();
+  if (shell->exit_requested || !shell->stopped_text.empty()) return;
+  if (shell->reloads.may_reload(RestartLimit::Clock::now())) {
+    webkit_web_view_load_uri(view, shell->start_uri.c_str());
+    return;
+  }
+  shell->stopped_text = "The dashboard's page stopped three times in a minute (" +
+                        std::string(termination_reason_text(reason)) + "), so " + shell->config->title +
+                        " stopped reloading it. Close " + shell->config->title + " and start it again.";
+  shell->show_stopped_source = g_idle_add(show_stopped, shell);
+}
 
 void serve_page(WebKitURISchemeRequest* request, gpointer data) {
   auto* shell = static_cast<Shell*>(data);
@@ -338,8 +412,8 @@ int run_shell(const ShellConfig& config, ShellHooks hooks) {
   const auto cores = std::max(2u, std::thread::hardware_concurrency());
   shell.commands = std::make_shared<ThreadPool>(cores, ThreadPool::Growth::Fixed);
   shell.blocking = std::make_shared<ThreadPool>(0, ThreadPool::Growth::Grows);
-  shell.services = ShellServices{AppHandle(std::make_shared<IdleEventSink>(shell.slot), shell.states), shell.states,
-                                 shell.commands, shell.blocking};
+  shell.events = std::make_shared<IdleEventSink>(shell.slot);
+  shell.services = ShellServices{AppHandle(shell.events, shell.states), shell.states, shell.commands, shell.blocking};
   if (shell.hooks.make_dispatcher) shell.dispatch = shell.hooks.make_dispatcher(shell.services);
 
   // The web view's own data (local storage above all) lasts from run to run in a folder named by
@@ -395,6 +469,7 @@ int run_shell(const ShellConfig& config, ShellHooks hooks) {
   g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
   g_signal_connect(view, "create", G_CALLBACK(on_create), nullptr);
   g_signal_connect(view, "destroy", G_CALLBACK(on_view_destroy), nullptr);
+  g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), &shell);
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
   shell.slot->view = view;
   g_signal_connect(window, "delete-event", G_CALLBACK(on_delete), &shell);
@@ -418,11 +493,11 @@ int run_shell(const ShellConfig& config, ShellHooks hooks) {
 
   // Drawn without a GPU, the page leaves out its costly effects (blurs, glows); it cannot tell by
   // itself, since the web view's WebGL names no software renderer.
-  const std::string start =
-      std::string(kPageOrigin) + config.start_path + (accelerated ? "" : "?effects=reduced");
-  webkit_web_view_load_uri(view, start.c_str());
+  shell.start_uri = std::string(kPageOrigin) + config.start_path + (accelerated ? "" : "?effects=reduced");
+  webkit_web_view_load_uri(view, shell.start_uri.c_str());
   gtk_main();
 
+  if (shell.show_stopped_source) g_source_remove(shell.show_stopped_source);
   if (shell.window) gtk_widget_destroy(shell.window);
   if (shell.hooks.on_run_event) shell.hooks.on_run_event(shell.services, RunEvent::Exit);
   shell.commands->shutdown();

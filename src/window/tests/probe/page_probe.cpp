@@ -5,9 +5,13 @@
 #include <cstdio>
 #include <string>
 
+#include "common/json_writer.h"
+
 namespace harnwick {
 
 namespace {
+
+constexpr const char* kLabelsRequest = "@labels";
 
 struct Request {
   std::string id;
@@ -37,8 +41,31 @@ void finished(GObject* source, GAsyncResult* result, gpointer data) {
   delete request;
 }
 
+// The view the channel runs script in; none once the shell has destroyed it.
+struct Target {
+  WebKitWebView* view = nullptr;
+};
+
+void add_label_texts(GtkWidget* widget, gpointer data) {
+  auto* out = static_cast<JsonWriter*>(data);
+  if (!gtk_widget_get_mapped(widget)) return;
+  if (GTK_IS_LABEL(widget)) out->string(gtk_label_get_text(GTK_LABEL(widget)));
+  if (GTK_IS_CONTAINER(widget)) gtk_container_forall(GTK_CONTAINER(widget), add_label_texts, data);
+}
+
+// The texts of the labels shown in the program's windows, as a JSON array.
+std::string shown_label_texts() {
+  JsonWriter out;
+  out.begin_array();
+  GList* windows = gtk_window_list_toplevels();
+  for (GList* w = windows; w; w = w->next) add_label_texts(GTK_WIDGET(w->data), &out);
+  g_list_free(windows);
+  out.end_array();
+  return out.take();
+}
+
 gboolean on_input(GIOChannel* channel, GIOCondition condition, gpointer data) {
-  auto* view = static_cast<WebKitWebView*>(data);
+  auto* target = static_cast<Target*>(data);
   if (condition & G_IO_IN) {
     gchar* line = nullptr;
     gsize length = 0;
@@ -49,10 +76,16 @@ gboolean on_input(GIOChannel* channel, GIOCondition condition, gpointer data) {
       while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
       const auto space = text.find(' ');
       if (space != std::string::npos) {
-        auto* request = new Request{text.substr(0, space)};
+        const std::string id = text.substr(0, space);
         const std::string body = text.substr(space + 1);
-        webkit_web_view_call_async_javascript_function(view, body.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
-                                                       finished, request);
+        if (body == kLabelsRequest) {
+          answer(id, "ok", shown_label_texts());
+        } else if (!target->view) {
+          answer(id, "error", "the web view has gone");
+        } else {
+          webkit_web_view_call_async_javascript_function(target->view, body.c_str(), -1, nullptr, nullptr, nullptr,
+                                                         nullptr, finished, new Request{id});
+        }
       }
       return G_SOURCE_CONTINUE;
     }
@@ -95,8 +128,11 @@ void attach_page_probe(WebKitWebView* view) {
                                                     WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
   webkit_user_content_manager_add_script(webkit_web_view_get_user_content_manager(view), timing);
   webkit_user_script_unref(timing);
+  // Kept for the program's life: the watch may outlive the view.
+  auto* target = new Target{view};
+  g_object_add_weak_pointer(G_OBJECT(view), reinterpret_cast<gpointer*>(&target->view));
   GIOChannel* channel = g_io_channel_unix_new(0);
-  g_io_add_watch(channel, static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR), on_input, view);
+  g_io_add_watch(channel, static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR), on_input, target);
   g_io_channel_unref(channel);
 }
 

@@ -3,7 +3,9 @@
 //
 // Each input line is "ID BODY": BODY is the body of an async JavaScript function run in the
 // page's own world (it may await and return a JSON-able value). Each answer is one line:
-// "ID ok JSON" or "ID error MESSAGE". Answers may come in any order.
+// "ID ok JSON" or "ID error MESSAGE". Answers may come in any order. The BODY "@labels" is not
+// script: it answers with the texts of the labels shown in the program's windows (a JSON array),
+// which is what the window shows when it holds no web view.
 //
 // The page also gets `window.__harnwickProbe.firstStateAt`: the wall-clock time (ms since the
 // Unix epoch) at which its first `get_state` was answered, null until then (scripts/bench-window);
