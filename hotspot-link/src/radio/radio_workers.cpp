@@ -16,11 +16,32 @@ RadioConfig demo_radio_config(std::string id, std::string name, std::uint8_t rig
   return c;
 }
 
+namespace {
+
+// A reader this system does not have: every session ends at once with the same failure, so the
+// worker shows the radio offline with it and waits out its back-off like after any failure.
+class UnavailableRigSource : public RigSource {
+ public:
+  explicit UnavailableRigSource(std::string reason) : reason_(std::move(reason)) {}
+
+  SessionResult run(const StopFlag& stop, const Emit& /*emit*/) override {
+    if (stop.load()) return std::nullopt;
+    return SourceError{reason_, FailureKind::other};
+  }
+  Killer killer() override { return Killer(); }
+
+ private:
+  std::string reason_;
+};
+
+}  // namespace
+
 std::unique_ptr<RigSource> MakeRadioSource::operator()(const RadioConfig& config) {
   if (demo_) return std::make_unique<DemoRadioSource>(1.0, counter_++);
   if (const auto* udp = std::get_if<RadioSourceConfig::Udp>(&config.source.value)) {
     return std::make_unique<WsjtxSource>(udp->port);
   }
+  if (!omnirig_unavailable_.empty()) return std::make_unique<UnavailableRigSource>(omnirig_unavailable_);
   return std::make_unique<OmniRigSource>(std::get<RadioSourceConfig::Omnirig>(config.source.value).rig);
 }
 

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <mutex>
 #include <vector>
 
@@ -11,6 +12,8 @@
 #include "hotspot-link/radio/omnirig_source.h"
 #include "hotspot-link/radio/wsjtx_source.h"
 #include "loopback_udp.h"
+#include "scoped_env.h"
+#include "test_files.h"
 #include "view_log.h"
 
 namespace harnwick {
@@ -105,7 +108,8 @@ TEST(RadioWorker, ASessionThatEndsWithoutErrorShowsTheFallbackText) {
 }
 
 TEST(RadioFamily, FactoryPicksTheSourceByConfiguration) {
-  MakeRadioSource real(false);
+  // Where OmniRig can be read (no reason given why not), an OmniRig rig gets the PowerShell reader.
+  MakeRadioSource real(false, "");
   auto udp = real(radio("a", RadioSourceConfig::udp(2237)));
   ASSERT_TRUE(dynamic_cast<WsjtxSource*>(udp.get()));
   EXPECT_EQ(dynamic_cast<WsjtxSource*>(udp.get())->port(), 2237);
@@ -122,6 +126,37 @@ TEST(RadioFamily, FactoryPicksTheSourceByConfiguration) {
     EXPECT_EQ(d->index(), i);
     EXPECT_EQ(d->speed(), 1.0);
   }
+}
+
+TEST(RadioWorker, AnOmniRigRadioHereFailsEachSessionAtOnceAndBacksOff) {
+  MakeRadioSource here(false);
+  auto source = here(radio("rig", RadioSourceConfig::omnirig(2)));
+  ASSERT_TRUE(source);
+  EXPECT_FALSE(dynamic_cast<OmniRigSource*>(source.get()));
+
+  // The worker runs it as any other reader: six sessions, then the stop comes during a wait.
+  StopFlag stop{false};
+  auto state = make_shared_state<RigState>("rig", "Rig", "OmniRig rig 2", false);
+  std::vector<RadioView> views;
+  std::vector<std::chrono::nanoseconds> waits;
+  WorkerClock clock{[] { return std::chrono::steady_clock::now(); },
+                    [&waits](const StopFlag&, std::chrono::nanoseconds d) {
+                      waits.push_back(d);
+                      return waits.size() < 6;
+                    }};
+  run_radio_worker(state, *source, stop, RadioUpdateCallback([&](RadioView v) { views.push_back(std::move(v)); }),
+                   RunnerTiming{}, clock);
+  EXPECT_EQ(waits, (std::vector<std::chrono::nanoseconds>{2s, 4s, 8s, 16s, 30s, 30s}));
+  ASSERT_EQ(views.size(), 12u);
+  for (std::size_t i = 0; i < views.size(); i += 2) {
+    EXPECT_EQ(views[i].link, LinkState::Connecting) << i;
+    EXPECT_EQ(views[i + 1].link, LinkState::Offline) << i;
+    EXPECT_EQ(views[i + 1].link_detail.value_or("(none)"), "OmniRig readings need Windows.") << i;
+  }
+
+  // Once stopped, a session fails no more.
+  stop.store(true);
+  EXPECT_EQ(source->run(stop, [](const RigReading&) {}), std::nullopt);
 }
 
 using Collected = ViewLog<RadioView>;
@@ -174,6 +209,31 @@ TEST(RadioFamily, NoRadiosOutsideDemoLeavesOnlyTheTicker) {
   EXPECT_TRUE(runner->states.empty());
   EXPECT_EQ(runner->threads.size(), 1u);
   EXPECT_TRUE(radio_views(*runner, std::chrono::steady_clock::now()).empty());
+}
+
+TEST(RadioFamily, AnOmniRigRadioIsOfflineWithoutStartingPowerShell) {
+  // A PowerShell stand-in first on PATH that notes each start and prints one reading.
+  TempDir dir("omnirig-path");
+  const auto record = dir.path() / "started.txt";
+  write_script(dir.path() / "powershell.exe",
+               "#!/bin/sh\necho started >> '" + record.string() +
+                   "'\necho 'OR|14074000|33554432|4|On-line|2097152|IC-7300'\n");
+  ScopedEnv path("PATH", (dir.path().string() + ":/usr/bin:/bin").c_str());
+
+  Collected c;
+  auto runner = start_radios({radio("rig", RadioSourceConfig::omnirig(1))}, false, c.callback());
+  ASSERT_EQ(runner->states.size(), 1u);
+  const bool offline = wait_until([&] {
+    return radio_views(*runner, std::chrono::steady_clock::now())[0].link == LinkState::Offline;
+  });
+  const auto view = radio_views(*runner, std::chrono::steady_clock::now())[0];
+  runner->stop();
+  ASSERT_TRUE(offline) << "link " << int(view.link) << ": " << view.link_detail.value_or("");
+  EXPECT_EQ(view.link_detail.value_or("(none)"), "OmniRig readings need Windows.");
+  EXPECT_EQ(view.source, "OmniRig rig 1");
+  EXPECT_FALSE(view.freq_hz);
+  EXPECT_FALSE(c.any([](const RadioView& v) { return v.link == LinkState::Online; }));
+  EXPECT_FALSE(std::filesystem::exists(record)) << "PowerShell was started";
 }
 
 TEST(RadioFamily, RestartFreesTheUdpPortAndStartsOver) {

@@ -1,6 +1,7 @@
 // The operator's texts that name things of the operating system the program is built for: how to
-// get the OpenSSH client, where to type a command on this PC, what a serial port is called. The
-// one `#ifdef` below picks the set; everything else uses these names and never tests the system.
+// get the OpenSSH client, where to type a command on this PC, what a serial port is called, and
+// why OmniRig cannot be read here. The one `#ifdef` below picks the set; everything else uses
+// these names and never tests the system.
 // Constants only: safe from any thread.
 #pragma once
 
@@ -18,6 +19,8 @@ inline constexpr std::string_view kKeyLoginCheckAdvice =
     "Tell me what this PowerShell command prints: ssh -v -i your-key pi-star@address";
 // The FTM-400 settings' answer to a port name that is blank or holds control characters.
 inline constexpr std::string_view kSerialPortChoiceMessage = "Choose the radio's COM port, for example COM3.";
+// Why a radio read through OmniRig stays offline on this system; empty where OmniRig can be read.
+inline constexpr std::string_view kOmniRigUnavailable = "";
 
 #else
 
@@ -27,6 +30,8 @@ inline constexpr std::string_view kKeyLoginCheckAdvice =
     "Tell me what this command prints in a terminal: ssh -v -i your-key pi-star@address";
 inline constexpr std::string_view kSerialPortChoiceMessage =
     "Choose the radio's serial port, for example /dev/ttyUSB0.";
+// OmniRig is a Windows program: an OmniRig radio here is offline with this text and starts nothing.
+inline constexpr std::string_view kOmniRigUnavailable = "OmniRig readings need Windows.";
 
 #endif
 

@@ -342,8 +342,9 @@ void PrintTo(const StopSignal& s, std::ostream* os) { *os << s.name; }
 
 class WindowStopSignal : public WindowEndToEnd, public ::testing::WithParamInterface<StopSignal> {};
 
-// What the program starts here: its SSH client, the PowerShell stand-in and WebKit's helpers.
-const std::vector<std::string> kStarted = {"ssh", "sleep", "WebKitWebProces", "WebKitNetworkPr"};
+// What the program starts here: its SSH client and WebKit's helpers. Its OmniRig radio starts
+// nothing on this system.
+const std::vector<std::string> kStarted = {"ssh", "WebKitWebProces", "WebKitNetworkPr"};
 
 TEST_P(WindowStopSignal, EndsEverythingItStartedAndExitsWithZero) {
   const StopSignal sig = GetParam();
@@ -353,10 +354,13 @@ TEST_P(WindowStopSignal, EndsEverythingItStartedAndExitsWithZero) {
   const std::string log = "MMDVM-2026-12-14.log";
   pi.write_log(log, dmr_line("voice header", "M0AAA"));
 
-  // A radio read through OmniRig as well, its PowerShell a stand-in that waits for ever.
+  // A radio read through OmniRig as well, with a PowerShell stand-in on PATH that notes each
+  // start and then waits for ever: the radio must stay offline without starting it.
   const fs::path stand_ins = home_.path() / "bin";
   fs::create_directories(stand_ins);
-  write_script(stand_ins / "powershell.exe", "#!/bin/sh\nexec sleep 300\n");
+  const fs::path powershell_ran = home_.path() / "powershell-ran";
+  write_script(stand_ins / "powershell.exe",
+               "#!/bin/sh\necho ran >> '" + powershell_ran.string() + "'\nexec sleep 300\n");
   Settings settings;
   settings.key_path = pi.client_key().string();
   settings.hotspots = {fake_pi_hotspot(pi, "shack", "Shack Pi")};
@@ -368,8 +372,7 @@ TEST_P(WindowStopSignal, EndsEverythingItStartedAndExitsWithZero) {
   ASSERT_TRUE(app);
   ASSERT_TRUE(wait_for_window()) << "no window";
 
-  // Everything is up: the SSH client, the PowerShell stand-in, WebKit's two helpers, and on the
-  // Pi the script's `tail`.
+  // Everything is up: the SSH client, WebKit's two helpers, and on the Pi the script's `tail`.
   std::vector<Descendant> started;
   bool pi_follows = false;
   const auto deadline = Clock::now() + kStartLimit;
@@ -384,6 +387,7 @@ TEST_P(WindowStopSignal, EndsEverythingItStartedAndExitsWithZero) {
   std::string names;
   for (const auto& d : started) names += " " + d.name;
   ASSERT_TRUE(all_named(started, kStarted)) << "not all of them started; running:" << names;
+  EXPECT_FALSE(fs::exists(powershell_ran)) << "the OmniRig radio started PowerShell; running:" << names;
 
   ASSERT_EQ(::kill(app->pid(), sig.number), 0);
   auto code = wait_exit(*app);

@@ -441,7 +441,7 @@ export function DashboardApp() {
           onClose={() => setFtmOpen(false)}
         />
       )}
-      {qrzOpen && <QrzDialog user={state.qrzUser} onSave={actions.saveQrz} onClose={() => setQrzOpen(false)} />}
+      {qrzOpen && <QrzDialog user={state.qrzUser} settingsPath={state.settingsPath} onSave={actions.saveQrz} onClose={() => setQrzOpen(false)} />}
       {keysOpen && (
         <KeySetupScreen
           loadKey={actions.loadKey}

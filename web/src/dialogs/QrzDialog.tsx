@@ -4,6 +4,7 @@
 
 import { useRef, useState } from "preact/hooks";
 import { errorText } from "../bridge";
+import { platformWords, type PlatformWords } from "../platformWords";
 import type { QrzResult } from "../types";
 import { Modal } from "./Modal";
 import { FormButtons, MessageBox, useAlive } from "./parts";
@@ -12,14 +13,18 @@ import { qrzSaveMessage, type Tone } from "./forms";
 export interface QrzDialogProps {
   /** The saved user name, or null when no login is saved (follows the page's state). */
   user: string | null;
+  /** The full path of settings.json (the state's `settingsPath`). */
+  settingsPath: string;
   /** Asks save_qrz; the opener clears the QRZ answers and reloads the state after each answer. */
   onSave: (username: string, password: string) => Promise<QrzResult>;
   onClose: () => void;
+  /** The system's words (the build's own unless a test gives others). */
+  words?: PlatformWords;
 }
 
 type Message = { tone: Tone; text: string } | null;
 
-export function QrzDialog({ user, onSave, onClose }: QrzDialogProps) {
+export function QrzDialog({ user, settingsPath, onSave, onClose, words = platformWords }: QrzDialogProps) {
   const [username, setUsername] = useState(user ?? "");
   const [password, setPassword] = useState("");
   const [busy, setBusy] = useState(false);
@@ -74,8 +79,8 @@ export function QrzDialog({ user, onSave, onClose }: QrzDialogProps) {
       <form class="dlg-form" onSubmit={submit}>
         <p class="dlg-intro">
           Shows who is talking: name, town, country and locator. Use your QRZ login. Names and addresses need QRZ's XML
-          subscription; a free login gets a limited record. The login is kept in this PC's settings.json (plain text, in
-          your user profile) and is only sent to QRZ.
+          subscription; a free login gets a limited record. The login is kept in this PC's settings.json (plain text, in{" "}
+          {words.settingsPlace(settingsPath)}) and is only sent to QRZ.
         </p>
         <input
           class="dlg-field"

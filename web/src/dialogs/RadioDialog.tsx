@@ -2,6 +2,7 @@
 
 import { useState } from "preact/hooks";
 import { errorText } from "../bridge";
+import { platformWords, type PlatformWords } from "../platformWords";
 import type { RadioConfig } from "../types";
 import { Modal } from "./Modal";
 import { FormButtons, LabelledField, MessageBox, runSave, useAlive } from "./parts";
@@ -13,10 +14,12 @@ export interface RadioDialogProps {
   /** Saves the record; the opener applies the new state and closes the dialog. */
   onSave: (record: RadioConfig) => Promise<unknown>;
   onClose: () => void;
+  /** The system's words (the build's own unless a test gives others). */
+  words?: PlatformWords;
 }
 
-export function RadioDialog({ stored, onSave, onClose }: RadioDialogProps) {
-  const [fields, setFields] = useState<RadioFields>(() => radioFields(stored));
+export function RadioDialog({ stored, onSave, onClose, words = platformWords }: RadioDialogProps) {
+  const [fields, setFields] = useState<RadioFields>(() => radioFields(stored, words.newRadioReader));
   const [busy, setBusy] = useState(false);
   const [error, setError] = useState<string | null>(null);
   const alive = useAlive();
@@ -51,7 +54,7 @@ export function RadioDialog({ stored, onSave, onClose }: RadioDialogProps) {
             value={fields.kind}
             onChange={(e) => set({ kind: e.currentTarget.value === "udp" ? "udp" : "omnirig" })}
           >
-            <option value="omnirig">OmniRig (Windows)</option>
+            <option value="omnirig">{words.omnirigOption}</option>
             <option value="udp">UDP messages from a program</option>
           </select>
         </LabelledField>

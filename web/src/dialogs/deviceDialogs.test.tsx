@@ -1,12 +1,14 @@
 // @vitest-environment jsdom
-// The device dialogs whose openers live in the tiles: what they show, what they send, and how
-// they treat a refusal, rendered on their own with stand-in save actions.
+// The device dialogs whose openers live in the tiles, and the QRZ login dialog: what they show,
+// what they send, and how they treat a refusal, rendered on their own with stand-in save actions.
 import { afterEach, describe, expect, it } from "vitest";
 import { render, type ComponentChild } from "preact";
 import { act } from "preact/test-utils";
-import type { RadioConfig, SerialPortEntry } from "../types";
+import { linuxWords, windowsWords } from "../platformWords";
+import type { QrzResult, RadioConfig, SerialPortEntry } from "../types";
 import { Ftm400Dialog } from "./Ftm400Dialog";
 import { MeshcoreDialog } from "./MeshcoreDialog";
+import { QrzDialog } from "./QrzDialog";
 import { RadioDialog } from "./RadioDialog";
 import { UdpDialog } from "./UdpDialog";
 
@@ -235,6 +237,31 @@ describe("radio dialog", () => {
     expect(sent).toEqual([[{ id: "ft710", name: "FT-710", source: { kind: "omnirig", rig: 2 }, enabled: true }]]);
   });
 
+  it.each([
+    ["Linux", linuxWords, "OmniRig (needs Windows)", { kind: "udp", port: 2237 }],
+    ["Windows", windowsWords, "OmniRig (Windows)", { kind: "omnirig", rig: 1 }],
+  ] as const)("a new radio on %s starts on the reader that works there", async (_, words, omnirigText, source) => {
+    const { sent, save } = pendingSave<[RadioConfig]>();
+    await show(<RadioDialog stored={null} words={words} onSave={save} onClose={() => {}} />);
+    const reader = document.querySelector("select")!;
+    expect(reader.value).toBe(source.kind);
+    expect(Array.from(reader.options).map((o) => [o.value, o.textContent])).toEqual([
+      ["omnirig", omnirigText],
+      ["udp", "UDP messages from a program"],
+    ]);
+    await type(document.querySelector("input")!, "FT-710");
+    await submit();
+    expect(sent).toEqual([[{ id: "", name: "FT-710", source, enabled: true }]]);
+  });
+
+  it("opens a stored OmniRig radio on OmniRig with its rig, also on Linux", async () => {
+    const omnirigRadio: RadioConfig = { id: "ic7300", name: "IC-7300", source: { kind: "omnirig", rig: 2 }, enabled: true };
+    await show(<RadioDialog stored={omnirigRadio} words={linuxWords} onSave={() => Promise.resolve()} onClose={() => {}} />);
+    const selects = Array.from(document.querySelectorAll<HTMLSelectElement>("select"));
+    expect(selects.map((s) => s.value)).toEqual(["omnirig", "2"]);
+    expect(selects[0].selectedOptions[0].textContent).toBe("OmniRig (needs Windows)");
+  });
+
   it("refuses a UDP port below 1024 on the page and shows the back end's refusal", async () => {
     const { sent, answers, save } = pendingSave<[RadioConfig]>();
     await show(<RadioDialog stored={null} onSave={save} onClose={() => {}} />);
@@ -254,5 +281,46 @@ describe("radio dialog", () => {
     await settled();
     expect(document.querySelector(".dlg-box")!.textContent).toBe("Give the radio a name.");
     expect(button("Save radio")!.disabled).toBe(false);
+  });
+});
+
+describe("QRZ dialog", () => {
+  const intro = () => document.querySelector(".dlg-intro")!.textContent!.replace(/\s+/g, " ");
+
+  it.each([
+    ["Linux", "/home/you/.config/com.zav.harnwick/settings.json", linuxWords, "(plain text, in /home/you/.config/com.zav.harnwick)"],
+    ["Linux", "/srv/cfg dir/com.zav.harnwick/settings.json", linuxWords, "(plain text, in /srv/cfg dir/com.zav.harnwick)"],
+    ["Linux", "settings.json", linuxWords, "(plain text, in the program's settings folder)"],
+    [
+      "Windows",
+      "C:\\Users\\you\\AppData\\Roaming\\com.zav.harnwick\\settings.json",
+      windowsWords,
+      "(plain text, in your user profile)",
+    ],
+  ] as const)("on %s names where %s is kept", async (_, settingsPath, words, place) => {
+    await show(<QrzDialog user={null} settingsPath={settingsPath} words={words} onSave={() => new Promise(() => {})} onClose={() => {}} />);
+    expect(intro()).toContain(`The login is kept in this PC's settings.json ${place} and is only sent to QRZ.`);
+  });
+
+  it("names the unreachable QRZ once when the saved login cannot be tested", async () => {
+    const { sent, answers, save } = pendingSave<[string, string]>();
+    const ask = (user: string, password: string) => save(user, password).then(() => answer);
+    let answer: QrzResult = { status: "error", message: "Could not reach QRZ: Could not resolve host: xmldata.qrz.com" };
+    await show(<QrzDialog user={null} settingsPath="/home/you/.config/com.zav.harnwick/settings.json" onSave={ask} onClose={() => {}} />);
+    await type(field("QRZ user name"), "GM4QXZ");
+    await type(field("QRZ password"), "secret");
+    await submit();
+    expect(sent).toEqual([["GM4QXZ", "secret"]]);
+    await act(() => answers[0].resolve());
+    await settled();
+    expect(document.querySelector(".dlg-box")!.textContent).toBe(
+      "Saved, but could not reach QRZ: Could not resolve host: xmldata.qrz.com",
+    );
+
+    answer = { status: "error", message: "QRZ answered HTTP 503" };
+    await submit();
+    await act(() => answers[1].resolve());
+    await settled();
+    expect(document.querySelector(".dlg-box")!.textContent).toBe("Saved, but could not reach QRZ: QRZ answered HTTP 503");
   });
 });

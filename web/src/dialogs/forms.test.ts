@@ -47,13 +47,14 @@ describe("hotspot port and record", () => {
 });
 
 describe("radio fields and record", () => {
-  test("a new radio starts on OmniRig rig 1 with port 2237 in reserve", () => {
-    expect(radioFields(null)).toEqual({ name: "", kind: "omnirig", rig: 1, port: "2237" });
+  test("a new radio starts on the given reader with rig 1 and port 2237 in reserve", () => {
+    expect(radioFields(null, "omnirig")).toEqual({ name: "", kind: "omnirig", rig: 1, port: "2237" });
+    expect(radioFields(null, "udp")).toEqual({ name: "", kind: "udp", rig: 1, port: "2237" });
   });
 
   test("a stored UDP radio switched to OmniRig saves rig 1, enabled, with its id", () => {
     const stored = { id: "ft710", name: "FT-710", source: { kind: "udp" as const, port: 2240 }, enabled: false };
-    const f = radioFields(stored);
+    const f = radioFields(stored, "omnirig");
     expect(f).toEqual({ name: "FT-710", kind: "udp", rig: 1, port: "2240" });
     expect(radioRecord(stored, { ...f, name: " FT-710 ", kind: "omnirig" })).toEqual({
       radio: { id: "ft710", name: "FT-710", source: { kind: "omnirig", rig: 1 }, enabled: true },
@@ -125,6 +126,12 @@ describe("QRZ save message", () => {
     [{ status: "notConfigured" }, { tone: "ok", text: "QRZ login removed." }],
     [{ status: "badLogin", message: "Username/password incorrect" }, { tone: "bad", text: "Saved, but QRZ says: Username/password incorrect" }],
     [{ status: "error", message: "timed out" }, { tone: "bad", text: "Saved, but could not reach QRZ: timed out" }],
+    [
+      { status: "error", message: "Could not reach QRZ: Could not resolve host: xmldata.qrz.com" },
+      { tone: "bad", text: "Saved, but could not reach QRZ: Could not resolve host: xmldata.qrz.com" },
+    ],
+    [{ status: "error", message: "Could not reach QRZ." }, { tone: "bad", text: "Saved, but could not reach QRZ." }],
+    [{ status: "error", message: "QRZ answered HTTP 503" }, { tone: "bad", text: "Saved, but could not reach QRZ: QRZ answered HTTP 503" }],
     [{ status: "skip" }, null],
     [{ status: "notFound" }, null],
   ] as const)("%j", (answer, expected) => {

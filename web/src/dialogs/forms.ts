@@ -55,12 +55,12 @@ export interface RadioFields {
   port: string;
 }
 
-/** The fields a radio dialog opens with, from the stored record or none for a new radio. */
-export function radioFields(stored: RadioConfig | null): RadioFields {
+/** The fields a radio dialog opens with, from the stored record, or for a new radio on `newReader`. */
+export function radioFields(stored: RadioConfig | null, newReader: RadioFields["kind"]): RadioFields {
   const source = stored?.source;
   return {
     name: stored?.name ?? "",
-    kind: source?.kind ?? "omnirig",
+    kind: source?.kind ?? newReader,
     rig: source?.kind === "omnirig" ? source.rig : 1,
     port: source?.kind === "udp" ? String(source.port) : "2237",
   };
@@ -136,8 +136,11 @@ export function qrzSaveMessage(r: QrzResult): { tone: Tone; text: string } | nul
       return { tone: "ok", text: "QRZ login removed." };
     case "badLogin":
       return { tone: "bad", text: `Saved, but QRZ says: ${r.message}` };
-    case "error":
-      return { tone: "bad", text: `Saved, but could not reach QRZ: ${r.message}` };
+    case "error": {
+      // The back end's reason may already begin with "Could not reach QRZ": say that only once.
+      const reason = r.message.replace(/^could not reach qrz(:\s*|\.?$)/i, "");
+      return { tone: "bad", text: reason === "" ? "Saved, but could not reach QRZ." : `Saved, but could not reach QRZ: ${reason}` };
+    }
     default:
       return null;
   }

@@ -3,6 +3,7 @@
 
 import { useState } from "preact/hooks";
 import { CallsignFlag } from "../flags";
+import { platformWords } from "../platformWords";
 import { Pill } from "../shared/TileParts";
 import type { HotspotView, RadioConfig, RadioView } from "../types";
 import { formatDialHz, hasHz } from "./dial";
@@ -17,8 +18,6 @@ export interface RadioTileProps {
   onRemove: (id: string) => void;
 }
 
-const NO_RADIO =
-  "No radio yet. Add your FT-710 (choose OmniRig) to see its frequency, mode and band, and when it is transmitting.";
 
 function Dial({ hz, tx }: { hz: number; tx: boolean }) {
   return (
@@ -225,7 +224,7 @@ export function RadioTile(props: RadioTileProps) {
       </header>
       <div class="flex min-h-0 flex-1 flex-col gap-3 overflow-auto p-4">
         {radios.length === 0 ? (
-          <div class="text-sm text-mid">{NO_RADIO}</div>
+          <div class="text-sm text-mid">{platformWords.noRadio}</div>
         ) : alone !== null ? (
           <Detailed radio={alone} props={props} />
         ) : (

@@ -7,12 +7,14 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "hotspot-link/radio/radio_view.h"
 #include "hotspot-link/radio/rig_reading.h"
 #include "hotspot-link/radio/rig_state.h"
 #include "hotspot-link/runner.h"
+#include "platform/wording.h"
 #include "settings/records.h"
 
 namespace harnwick {
@@ -27,15 +29,18 @@ using RadioSourceFactory = std::function<std::unique_ptr<RigSource>(const RadioC
 
 // The radio source factory of one start: in demo mode a DemoRadioSource (speed 1.0, index 0, 1,
 // ... over the enabled entries) whatever the configured source; otherwise a WsjtxSource on the
-// configured UDP port or an OmniRigSource for the configured rig.
+// configured UDP port, and for an OmniRig rig an OmniRigSource when `omnirig_unavailable` is
+// empty, else a source whose every session fails at once with that text and starts nothing.
 // Used only on the thread that starts the family (its counter has no lock).
 class MakeRadioSource {
  public:
-  explicit MakeRadioSource(bool demo) : demo_(demo) {}
+  explicit MakeRadioSource(bool demo, std::string_view omnirig_unavailable = kOmniRigUnavailable)
+      : demo_(demo), omnirig_unavailable_(omnirig_unavailable) {}
   std::unique_ptr<RigSource> operator()(const RadioConfig& config);
 
  private:
   bool demo_;
+  std::string omnirig_unavailable_;
   std::uint64_t counter_ = 0;
 };
 
