@@ -319,6 +319,7 @@ TEST(KeepUnusableSettingsFile, AStopAtAnyStepOfACopyingSaveLeavesTheOldFileInPla
   for (int n = 1;; ++n) {
     dir.put(bad, 0644);
     const StoppedChild run = run_stopped_at_system_call(keep_and_save, n);
+    if (!run.traced) GTEST_SKIP() << "this system does not let a test trace its own child process";
     if (!run.killed) {
       ASSERT_EQ(run.exit_status, 0);
       break;

@@ -69,8 +69,13 @@ StoppedChild run_stopped_at_system_call(const std::function<int()>& body, int n)
     return out;
   }
   // The child dies with this process, whatever happens to it.
-  ::ptrace(PTRACE_SETOPTIONS, pid, nullptr,
-           reinterpret_cast<void*>(static_cast<long>(PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL)));
+  out.traced = ::ptrace(PTRACE_SETOPTIONS, pid, nullptr,
+                        reinterpret_cast<void*>(static_cast<long>(PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL))) == 0;
+  if (!out.traced) {
+    ::kill(pid, SIGKILL);
+    wait_for(pid, &status);
+    return out;
+  }
   int calls = 0;
   int pass_on = 0;  // a signal the child received goes on to it
   for (;;) {

@@ -25,6 +25,7 @@ int run_in_child(const std::function<int()>& body);
 
 // How a child run by run_stopped_at_system_call ended.
 struct StoppedChild {
+  bool traced = false;    // the child could be traced at all (a sandbox may forbid it)
   bool killed = false;    // killed on entering the chosen call, which therefore never happened
   long call_number = -1;  // the system call it was about to make (the number in <sys/syscall.h>)
   int exit_status = -1;   // when not killed: what body returned, or -1 when it ended otherwise
