@@ -12,6 +12,18 @@ function(harnwick_missing_tool tool consequence)
   message(STATUS "missing tool: ${tool}: ${consequence}")
 endfunction()
 
+# A test is counted as skipped by its exit status alone: 77, which a GoogleTest executable
+# (cmake/gtest_main.cpp) and a page suite (web/tests/e2e/missingTool.mjs) give only when they
+# skipped and nothing failed. No output makes a failed test a skip: no test here has a
+# SKIP_REGULAR_EXPRESSION (harnwick_test takes out the one gtest_discover_tests sets).
+set(HARNWICK_SKIP_PROPERTIES SKIP_RETURN_CODE 77)
+set(HARNWICK_CMAKE_DIR ${CMAKE_CURRENT_LIST_DIR})
+
+if(HARNWICK_TESTS)
+  add_library(harnwick_gtest_main STATIC ${CMAKE_CURRENT_LIST_DIR}/gtest_main.cpp)
+  target_link_libraries(harnwick_gtest_main PUBLIC GTest::gtest)
+endif()
+
 # harnwick_library(NAME SOURCES... [DEPS ...]): a static library whose public headers live in
 # the folder's include/ directory.
 function(harnwick_library name)
@@ -32,8 +44,25 @@ function(harnwick_test name)
   endif()
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;LABELS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
-  target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${ARG_LABELS}")
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock harnwick_gtest_main Threads::Threads)
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${ARG_LABELS}" ${HARNWICK_SKIP_PROPERTIES})
+  # The test list that discovery writes after each build, without its skip pattern: this command
+  # comes after discovery's own, so it runs after it.
+  get_property(list_number TARGET ${name} PROPERTY CTEST_DISCOVERED_TEST_COUNTER)
+  add_custom_command(TARGET ${name} POST_BUILD
+    COMMAND ${CMAKE_COMMAND} "-DFILE=${CMAKE_CURRENT_BINARY_DIR}/${name}[${list_number}]_tests.cmake"
+            -P ${HARNWICK_CMAKE_DIR}/drop_skip_pattern.cmake
+    VERBATIM)
+endfunction()
+
+# harnwick_node_suite(NAME FILE [WORKING_DIRECTORY DIR] [PROPERTIES ...]): a node:test suite (one
+# file) registered with CTest. HARNWICK_NODE runs the file itself, not under `node --test`, whose
+# runner would give its own status for the suite's: a failed test ends the process with 1, a skip
+# of the whole suite with 77.
+function(harnwick_node_suite name file)
+  cmake_parse_arguments(ARG "" "WORKING_DIRECTORY" "PROPERTIES" ${ARGN})
+  add_test(NAME ${name} COMMAND ${HARNWICK_NODE} ${file} WORKING_DIRECTORY ${ARG_WORKING_DIRECTORY})
+  set_tests_properties(${name} PROPERTIES ${ARG_PROPERTIES} ${HARNWICK_SKIP_PROPERTIES})
 endfunction()
 
 # harnwick_benchmark(NAME SOURCES... [DEPS ...]): a Google Benchmark executable (not a test).

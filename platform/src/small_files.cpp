@@ -1,5 +1,6 @@
 #include "platform/small_files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -7,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -36,6 +38,85 @@ void sync_folder(const fs::path& dir) {
   if (fd < 0) return;
   (void)::fsync(fd);
   ::close(fd);
+}
+
+// replace_file's temporary files beside `path`: ".{name}.tmp-" and six letters or digits, which
+// mkostemp puts in place of the X's.
+std::string temp_prefix(const fs::path& path) { return "." + path.filename().string() + ".tmp-"; }
+constexpr std::size_t kTempSuffixLength = 6;
+
+bool is_temp_name(std::string_view name, std::string_view prefix) {
+  if (name.size() != prefix.size() + kTempSuffixLength || !name.starts_with(prefix)) return false;
+  for (const char c : name.substr(prefix.size())) {
+    const bool letter_or_digit = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    if (!letter_or_digit) return false;
+  }
+  return true;
+}
+
+// Creates a new, empty temporary file beside `path`, readable and writable by its owner only, and
+// sets `temp` to its name. Returns the open descriptor, or -1 with errno set.
+int create_temp_file(const fs::path& path, std::string& temp) {
+  const fs::path folder = path.parent_path();
+  const std::string pattern =
+      ((folder.empty() ? fs::path(".") : folder) / (temp_prefix(path) + std::string(kTempSuffixLength, 'X'))).string();
+  std::vector<char> name(pattern.begin(), pattern.end());
+  name.push_back('\0');
+  const int fd = ::mkostemp(name.data(), O_CLOEXEC);
+  if (fd >= 0) temp.assign(name.data());
+  return fd;
+}
+
+// Copies what is left of `in` to `out`. Returns 0 or the error number.
+int copy_bytes(int in, int out) {
+  char buf[65536];
+  for (;;) {
+    const ssize_t n = ::read(in, buf, sizeof buf);
+    if (n == 0) return 0;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (int e = write_all(out, std::string_view(buf, static_cast<std::size_t>(n))); e != 0) return e;
+  }
+}
+
+// Moves `from` to the new name `to`, never replacing anything there. Where the file system cannot
+// refuse to replace in the move itself, `to` is first taken by an empty file of our own.
+int move_to_new_name(const fs::path& from, const fs::path& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS) return errno;
+  const int fd = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return errno;
+  ::close(fd);
+  if (::rename(from.c_str(), to.c_str()) == 0) return 0;
+  const int e = errno;
+  ::unlink(to.c_str());
+  return e;
+}
+
+// Writes a copy of the regular file `from` (its bytes, and its mode where the file system keeps
+// one) to the new name `to` in the same folder. The copy reaches the disk under a temporary name
+// first, so `to` never names a partial copy, and `from` is left as it is.
+int copy_to_new_name(const fs::path& from, const fs::path& to) {
+  const int in = ::open(from.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (in < 0) return errno;
+  struct stat st;
+  int e = ::fstat(in, &st) != 0 ? errno : (S_ISREG(st.st_mode) ? 0 : EINVAL);
+  std::string temp;
+  const int out = e == 0 ? create_temp_file(from, temp) : -1;
+  if (e == 0 && out < 0) e = errno;
+  if (out >= 0) {
+    (void)::fchmod(out, st.st_mode & 0777);  // a file system without modes keeps the temporary file's
+    e = copy_bytes(in, out);
+    if (e == 0 && ::fsync(out) != 0) e = errno;
+    if (::close(out) != 0 && e == 0) e = errno;
+    if (e == 0) e = move_to_new_name(temp, to);
+    if (e != 0) ::unlink(temp.c_str());
+  }
+  ::close(in);
+  if (e == 0) sync_folder(to.parent_path());
+  return e;
 }
 
 // Reads what is left of the open file, stopping once it holds more than `limit` bytes.
@@ -150,16 +231,9 @@ int make_folders(const fs::path& dir, unsigned mode) {
 }
 
 int replace_file(const fs::path& path, std::string_view bytes, unsigned mode) {
-  const fs::path folder = path.parent_path();
-  std::string leaf = path.filename().string();
-  leaf.insert(leaf.begin(), '.');
-  leaf.append(".tmp-XXXXXX");
-  std::string temp = ((folder.empty() ? fs::path(".") : folder) / leaf).string();
-  std::vector<char> name(temp.begin(), temp.end());
-  name.push_back('\0');
-  const int fd = ::mkostemp(name.data(), O_CLOEXEC);
+  std::string temp;
+  const int fd = create_temp_file(path, temp);
   if (fd < 0) return errno;
-  temp.assign(name.data());
 
   int e = 0;
   if (::fchmod(fd, static_cast<mode_t>(mode)) != 0) e = errno;
@@ -171,19 +245,50 @@ int replace_file(const fs::path& path, std::string_view bytes, unsigned mode) {
     ::unlink(temp.c_str());
     return e;
   }
-  sync_folder(folder);
+  sync_folder(path.parent_path());
   return 0;
 }
 
 int add_name(const fs::path& from, const fs::path& to) {
   if (::link(from.c_str(), to.c_str()) == 0) return 0;
   const int e = errno;
-  // EEXIST and the faults of the names themselves stand; a file system without a second name for
-  // a file (EPERM, EOPNOTSUPP, EMLINK ...) may still move it without replacing anything.
-  if (e == EEXIST || e == ENOENT || e == ENOTDIR || e == EACCES || e == EROFS || e == ENOSPC) return e;
-  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
-  const int moved = errno;
-  return (moved == EINVAL || moved == ENOSYS) ? e : moved;
+  // EEXIST, the faults of the names themselves and a full or read-only disk stand. A second name
+  // refused for this file or on this file system (EPERM, EXDEV, EOPNOTSUPP, EMLINK ...) becomes a
+  // copy: moving the file instead would leave no file at `from` until it is replaced.
+  if (e == EEXIST || e == ENOENT || e == ENOTDIR || e == EACCES || e == EROFS || e == ENOSPC || e == EDQUOT ||
+      e == ENAMETOOLONG || e == ELOOP) {
+    return e;
+  }
+  return copy_to_new_name(from, to);
+}
+
+int remove_temp_files(const fs::path& path) {
+  const fs::path folder = path.parent_path().empty() ? fs::path(".") : path.parent_path();
+  const int dir_fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir_fd < 0) return errno;
+  DIR* dir = ::fdopendir(dir_fd);
+  if (dir == nullptr) {
+    const int e = errno;
+    ::close(dir_fd);
+    return e;
+  }
+  const std::string prefix = temp_prefix(path);
+  int first_error = 0;
+  for (;;) {
+    errno = 0;
+    const dirent* entry = ::readdir(dir);
+    if (entry == nullptr) {
+      if (errno != 0 && first_error == 0) first_error = errno;
+      break;
+    }
+    if (!is_temp_name(entry->d_name, prefix)) continue;
+    // Looked at without following a link; only a regular file goes, by its name in this folder.
+    struct stat st;
+    if (::fstatat(dir_fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
+    if (::unlinkat(dir_fd, entry->d_name, 0) != 0 && errno != ENOENT && first_error == 0) first_error = errno;
+  }
+  ::closedir(dir);
+  return first_error;
 }
 
 }  // namespace harnwick

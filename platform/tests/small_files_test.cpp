@@ -6,10 +6,14 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <string>
+#include <vector>
 
+#include "child_process.h"
 #include "test_files.h"
 
 namespace harnwick {
@@ -79,6 +83,38 @@ TEST(SmallFiles, AddNameNeverReplacesAndTheNewNameKeepsBytesAndMode) {
   EXPECT_EQ(mode_of(file), 0600u);
   EXPECT_EQ(read_file(kept), "old");
   EXPECT_EQ(mode_of(kept), 0640u);
+}
+
+// Where the system refuses the second name (here: a file of root's, to nobody, with
+// fs.protected_hardlinks), the new name gets a copy with the file's bytes and mode and the file
+// keeps its own name; a name already taken is never replaced, and no temporary file stays behind.
+TEST(SmallFiles, AddNameCopiesWhereTheLinkIsRefused) {
+  if (const std::string why = why_others_files_cannot_be_linked(); !why.empty()) GTEST_SKIP() << why;
+  TempDir tmp;
+  ::chmod(tmp.path().c_str(), 0755);
+  const fs::path folder = tmp.path() / "folder";
+  fs::create_directory(folder);
+  ASSERT_EQ(::chown(folder.c_str(), kNobodyId, kNobodyId), 0);
+  const fs::path file = folder / "file";
+  write_file(file, "old bytes");
+  ASSERT_EQ(::chmod(file.c_str(), 0604), 0);
+  write_file(folder / "taken", "taken");
+
+  const int status = run_in_child([&] {
+    if (!become_nobody()) return 100;
+    if (::link(file.c_str(), (folder / "probe").c_str()) == 0 || errno != EPERM) return 101;
+    if (add_name(file, folder / "taken") != EEXIST) return 102;
+    return add_name(file, folder / "kept");
+  });
+  ASSERT_EQ(status, 0);
+  EXPECT_EQ(read_file(file), "old bytes");
+  EXPECT_EQ(read_file(folder / "kept"), "old bytes");
+  EXPECT_EQ(mode_of(folder / "kept"), 0604u);
+  EXPECT_EQ(read_file(folder / "taken"), "taken");
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"file", "kept", "taken"}));
 }
 
 }  // namespace

@@ -6,12 +6,14 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
+#include "child_process.h"
 #include "first_start_text.h"
 #include "scoped_env.h"
 #include "settings/records.h"
@@ -276,6 +278,86 @@ TEST(KeepUnusableSettingsFile, KeepsTheLinkedFileAndNothingWhereThereIsNoFile) {
   auto folder = keep_unusable_settings_file(link, at_18_10_28());
   ASSERT_TRUE(folder);
   EXPECT_EQ(folder.value(), std::nullopt);
+}
+
+// A folder of nobody's holding a settings.json of root's, as one run with sudo leaves it: acting as
+// nobody, the program may replace that file but not give it a second name (fs.protected_hardlinks).
+struct OthersFileInOwnFolder {
+  TempDir tmp;
+  fs::path folder = tmp.path() / "config";
+  fs::path file = folder / "settings.json";
+
+  void put(std::string_view bytes, unsigned mode) {
+    fs::remove_all(folder);
+    fs::create_directory(folder);
+    ::chmod(tmp.path().c_str(), 0755);
+    ASSERT_EQ(::chown(folder.c_str(), kNobodyId, kNobodyId), 0);
+    write_file(file, bytes);
+    ASSERT_EQ(::chmod(file.c_str(), mode), 0);
+  }
+};
+
+// Where the old file may not be linked it is copied, and settings.json stays in place meanwhile:
+// the child that keeps the old file and saves, acting as nobody, is killed as it enters each of its
+// system calls in turn. After every stop settings.json is there with the old bytes, or with the
+// whole new text once that took its place; the kept name only ever holds the whole old file.
+TEST(KeepUnusableSettingsFile, AStopAtAnyStepOfACopyingSaveLeavesTheOldFileInPlace) {
+  if (const std::string why = why_others_files_cannot_be_linked(); !why.empty()) GTEST_SKIP() << why;
+  OthersFileInOwnFolder dir;
+  const std::string bad = "{\"callsign\": \"G4ABC\", \"hotspots\": [{\"name\": \"Lo\xff\"";
+  const std::string new_text = settings_json_text(sample_settings());
+  const fs::path kept = dir.folder / "settings.json.unreadable-20261214T181028Z";
+  const auto keep_and_save = [&] {
+    if (!become_nobody()) return 100;
+    if (::link(dir.file.c_str(), (dir.folder / "probe").c_str()) == 0 || errno != EPERM) return 101;
+    auto k = keep_unusable_settings_file(dir.file, at_18_10_28());
+    if (!k || k.value() != kept) return 102;
+    return sample_settings().save(dir.file) ? 0 : 103;
+  };
+
+  bool stopped_with_both = false;  // a stop fell between the whole copy and the new file's arrival
+  for (int n = 1;; ++n) {
+    dir.put(bad, 0644);
+    const StoppedChild run = run_stopped_at_system_call(keep_and_save, n);
+    if (!run.traced) GTEST_SKIP() << "this system does not let a test trace its own child process";
+    if (!run.killed) {
+      ASSERT_EQ(run.exit_status, 0);
+      break;
+    }
+    const std::string at = "stopped at system call " + std::to_string(n) + " (number " +
+                           std::to_string(run.call_number) + ")";
+    const std::string now = read_file(dir.file);
+    if (now != new_text) {
+      ASSERT_EQ(now, bad) << at;
+    }
+    if (fs::exists(kept)) {
+      ASSERT_EQ(read_file(kept), bad) << at;
+      if (now == bad) stopped_with_both = true;
+    } else {
+      ASSERT_NE(now, new_text) << at;
+    }
+  }
+  EXPECT_TRUE(stopped_with_both);
+  EXPECT_EQ(read_file(dir.file), new_text);
+  EXPECT_EQ(read_file(kept), bad);
+  EXPECT_EQ(mode_of(kept), 0644u);
+  EXPECT_EQ(names_in(dir.folder), (std::vector<std::string>{"settings.json", kept.filename().string()}));
+}
+
+// An old file that can be neither linked nor read (root's, readable by root only) cannot be kept:
+// the error says so, and it stays settings.json, with nothing beside it.
+TEST(KeepUnusableSettingsFile, AFileThatCanBeNeitherLinkedNorCopiedStaysWhereItIs) {
+  if (const std::string why = why_others_files_cannot_be_linked(); !why.empty()) GTEST_SKIP() << why;
+  OthersFileInOwnFolder dir;
+  dir.put("{not json", 0600);
+  const int status = run_in_child([&] {
+    if (!become_nobody()) return 100;
+    auto k = keep_unusable_settings_file(dir.file, at_18_10_28());
+    return !k && k.error() == "the old file could not be kept: " + os_error_text(EACCES) ? 0 : 101;
+  });
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(read_file(dir.file), "{not json");
+  EXPECT_EQ(names_in(dir.folder), std::vector<std::string>{"settings.json"});
 }
 
 TEST(SettingsClone, IsAnEqualIndependentCopy) {

@@ -10,6 +10,7 @@
 #include "common/text.h"
 #include "common/utf8.h"
 #include "platform/paths.h"
+#include "platform/small_files.h"
 #include "settings/settings_file.h"
 #include "settings/validation.h"
 
@@ -70,6 +71,9 @@ Core::Core(std::filesystem::path settings_path, std::string version, HotspotUpda
 
 std::shared_ptr<Core> Core::create(std::filesystem::path settings_path, std::string version,
                                    HotspotUpdateCallback on_hotspot, CoreDeps deps) {
+  // A save stopped before its end (the program killed, the power cut) leaves its temporary file,
+  // which may hold the QRZ password; only one copy of the program runs, so none is in use.
+  (void)remove_temp_files(settings_path);
   SettingsLoad loaded = Settings::load(settings_path);
   std::shared_ptr<Core> core(new Core(std::move(settings_path), std::move(version), std::move(on_hotspot), std::move(deps)));
   core->qrz_ = std::make_unique<QrzClient>(loaded.settings.qrz, core->deps_.qrz_http);

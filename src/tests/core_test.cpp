@@ -261,6 +261,35 @@ TEST(Core, TheFirstSaveAfterABadLoadKeepsTheOldFileAndTheNoticeSaysWhere) {
   }
 }
 
+// The temporary files of a save that was stopped (they may hold the QRZ password) are removed when
+// the Core starts, before it reads the settings. Names that only look like one stay, and so do a
+// link named like one, a folder named like one and what they lead to.
+TEST(Core, StartingRemovesWhatAStoppedSaveLeftBehind) {
+  TempDir dir{"core-leftovers"};
+  const fs::path folder = dir.path() / "config";
+  fs::create_directories(folder / ".settings.json.tmp-Folder");
+  write_file(folder / "settings.json", "{\"callsign\": \"G4ABC\"}");
+  const std::string secret = "{\"qrz\": {\"username\": \"G4ABC\", \"password\": \"hunter2\"}}";
+  for (const char* leftover : {".settings.json.tmp-a1B2c3", ".settings.json.tmp-XXXXXX", ".settings.json.tmp-000000"}) {
+    write_file(folder / leftover, secret);
+  }
+  const Lines stay = {".other.json.tmp-a1B2c3", ".settings.json.tmp-Folder", ".settings.json.tmp-L1nk00",
+                      ".settings.json.tmp-a1B2c",  ".settings.json.tmp-a1B2c3d", ".settings.json.tmp-a1_2c3",
+                      ".settings.json.tmpfoo",    "settings.json",            "settings.json.tmp-a1B2c3"};
+  write_file(dir.path() / "outside", "outside");
+  fs::create_symlink("../outside", folder / ".settings.json.tmp-L1nk00");
+  for (const std::string& name : stay) {
+    if (!fs::exists(fs::symlink_status(folder / name))) write_file(folder / name, "keep");
+  }
+
+  std::shared_ptr<Core> core = Core::create(folder / "settings.json", "0.0.24", {}, CoreDeps{});
+  EXPECT_EQ(files_in(folder), stay);
+  EXPECT_EQ(read_file(dir.path() / "outside"), "outside");
+  EXPECT_EQ(read_file(folder / ".settings.json.tmpfoo"), "keep");
+  EXPECT_EQ(core->snapshot().callsign, "G4ABC");
+  core->shutdown();
+}
+
 // A load that used the file, or found none, keeps nothing.
 TEST(Core, ACleanLoadKeepsNoOtherFile) {
   for (const std::string_view text : {std::string_view{}, std::string_view{"{\"callsign\": \"G4ABC\"}"}}) {

@@ -55,8 +55,15 @@ int make_folders(const std::filesystem::path& dir, unsigned mode);
 int replace_file(const std::filesystem::path& path, std::string_view bytes, unsigned mode);
 
 // Gives the file at `from` the further name `to` in the same folder, so that it keeps its bytes and
-// mode when `from` is replaced; where the file system cannot, moves it to `to` instead. Never
-// replaces anything at `to` (EEXIST). Returns 0 or the error number.
+// mode when `from` is replaced; where the system refuses a second name (another user's file, a
+// file system without them), writes a durable copy of its bytes and mode to `to` instead, leaving
+// `from` as it is. Never replaces anything at `to` (EEXIST). Returns 0 or the error number.
 int add_name(const std::filesystem::path& from, const std::filesystem::path& to);
+
+// Removes what replace_file and add_name leave in `path`'s folder when the program is stopped
+// before they end: regular files named exactly as their temporary files for `path`
+// (".{name}.tmp-" and six letters or digits). Links, folders and every other name stay. Returns 0,
+// or the first error met (the folder could not be read, a file could not be removed).
+int remove_temp_files(const std::filesystem::path& path);
 
 }  // namespace harnwick

@@ -39,8 +39,10 @@ std::string not_a_file_text(FileKind kind);
 
 // Before the first save replaces a settings file that could not be used: gives the file that a save
 // to `path` would replace (links followed) the further name "{name}.unreadable-{UTC time}" beside
-// it, with "-2", "-3" ... added while that name is taken, so it keeps its bytes and mode. Returns
-// the kept name; none when no regular file is there; the error when it could not be kept.
+// it, with "-2", "-3" ... added while that name is taken, so it keeps its bytes and mode; where the
+// system refuses that second name, the kept name gets a copy, and the file stays in place until
+// the save replaces it. Returns the kept name; none when no regular file is there; the error when
+// it could not be kept.
 Result<std::optional<std::filesystem::path>> keep_unusable_settings_file(const std::filesystem::path& path,
                                                                          std::chrono::system_clock::time_point now);
 

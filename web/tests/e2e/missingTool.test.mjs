@@ -7,11 +7,16 @@ import { spawnSync } from "node:child_process";
 
 const helper = new URL("./missingTool.mjs", import.meta.url).href;
 
-/** A suite's process that finds "frobnicator" missing, with HARNWICK_REQUIRE_TOOLS = `value`. */
-function runSuiteMissingATool(value) {
+/**
+ * A suite's process that finds "frobnicator" missing, with HARNWICK_REQUIRE_TOOLS = `value`, run
+ * by node itself (as CTest runs it) or, with `underTestRunner`, as `node --test` runs a file.
+ */
+function runSuiteMissingATool(value, underTestRunner = false) {
   const env = { ...process.env };
   delete env.HARNWICK_REQUIRE_TOOLS;
+  delete env.NODE_TEST_CONTEXT;
   if (value !== undefined) env.HARNWICK_REQUIRE_TOOLS = value;
+  if (underTestRunner) env.NODE_TEST_CONTEXT = "child-v8";
   const script =
     `const { skipSuiteForMissingTool } = await import(${JSON.stringify(helper)});` +
     `skipSuiteForMissingTool("frobnicator", "/usr/bin/frobnicator is not there");` +
@@ -19,15 +24,19 @@ function runSuiteMissingATool(value) {
   return spawnSync(process.execPath, ["--input-type=module", "-e", script], { env, encoding: "utf8" });
 }
 
+// Skipped: status 77, CTest's mark of a skip; under `node --test`, whose runner would take 77 for a
+// failure, status 0 with the same line.
 test("a missing tool skips the suite by hand and fails it when tools are required", () => {
-  for (const [value, required] of [
-    [undefined, false],
-    ["", false],
-    ["0", false],
-    ["1", true],
+  for (const [value, required, underTestRunner] of [
+    [undefined, false, false],
+    ["", false, false],
+    ["0", false, false],
+    [undefined, false, true],
+    ["1", true, false],
+    ["1", true, true],
   ]) {
-    const run = runSuiteMissingATool(value);
-    const label = `HARNWICK_REQUIRE_TOOLS=${value}`;
+    const run = runSuiteMissingATool(value, underTestRunner);
+    const label = `HARNWICK_REQUIRE_TOOLS=${value}${underTestRunner ? " under node --test" : ""}`;
     const named = "missing tool: frobnicator: /usr/bin/frobnicator is not there";
     // Compared here, not by assert: CTest would take the skip line in a failure report for a skip.
     const skipLine = run.stdout === `[  SKIPPED ] ${named}\n`;
@@ -36,7 +45,7 @@ test("a missing tool skips the suite by hand and fails it when tools are require
       assert.ok(run.stderr.includes(named), `${label}: the failure names the tool`);
       assert.ok(run.stdout === "", `${label}: nothing on standard output`);
     } else {
-      assert.equal(run.status, 0, label);
+      assert.equal(run.status, underTestRunner ? 0 : 77, label);
       assert.ok(skipLine, `${label}: the skip line and nothing else`);
     }
   }
