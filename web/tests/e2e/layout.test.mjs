@@ -2,8 +2,8 @@
 // dashboard and with a crowded state (six hotspots in every link state, callsigns of the widest
 // letters, long texts from the back end), the network tile's details open: the top bar's items
 // never overlap and stay inside the window, recent-call callsigns are shown whole, nothing
-// scrolls sideways, and the light theme's texts are readable. A screenshot of each case goes
-// to web/test-results/.
+// scrolls sideways, and the light theme's texts and the decode headers of every theme are
+// readable. A screenshot of each case goes to web/test-results/.
 
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
@@ -21,6 +21,8 @@ const SIZES = [
   [1920, 1080],
 ];
 const THEMES = ["dark", "light", "neon"];
+// The decode table's column headers: small texts that must read well in every theme.
+const DECODE_HEADERS = '[aria-label="UDP decodes"] th';
 const UPDATE_DELAY_MS = 6100;
 
 let server;
@@ -102,13 +104,15 @@ for (const state of ["sample", "crowded"]) {
             path: path.join(artefactDir, `layout-${state}-${theme}-${width}x${height}.png`),
             animations: "disabled",
           });
-          const r = await page.evaluate(probeLayout, { contrast: theme === "light" });
+          // Every text of the light theme; the decode headers in the others.
+          const r = await page.evaluate(probeLayout, { contrast: theme === "light" ? "body *" : DECODE_HEADERS });
           assert.deepEqual(r.topBar, [], "top bar");
           assert.deepEqual(r.sideways, [], "sideways overflow");
           assert.deepEqual(r.headers, [], "card headers");
           assert.deepEqual(r.clipped, [], "recent-call callsigns cut");
           if (state === "crowded") assert.ok(r.callsigns >= 10, `recent-call callsigns found: ${r.callsigns}`);
-          assert.deepEqual(r.low, [], "light-theme contrast below 4.5:1");
+          if (state === "sample") assert.ok(r.readable >= 4, `texts whose contrast was measured: ${r.readable}`);
+          assert.deepEqual(r.low, [], "contrast below 4.5:1");
         });
       }
     }

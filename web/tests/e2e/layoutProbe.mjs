@@ -2,6 +2,8 @@
 // self-contained: page.evaluate sends its source). Each list names what is wrong, so an
 // empty list means the layout holds.
 
+// `contrast`: a selector of the elements whose own text must read at 4.5:1 or better against what
+// is painted behind it (null: none is checked); `readable` counts those checked.
 export function probeLayout({ contrast }) {
   const W = window.innerWidth;
   const tol = 1.5;
@@ -105,6 +107,7 @@ export function probeLayout({ contrast }) {
 
   // Contrast of every drawn text against what is painted behind it.
   const low = [];
+  let readable = 0;
   if (contrast) {
     const canvas = document.createElement("canvas");
     canvas.width = canvas.height = 1;
@@ -144,10 +147,11 @@ export function probeLayout({ contrast }) {
       backdrops.set(el, under);
       return under;
     };
-    for (const el of document.querySelectorAll("body *")) {
+    for (const el of document.querySelectorAll(contrast)) {
       const own = [...el.childNodes].some((n) => n.nodeType === Node.TEXT_NODE && n.textContent.trim() !== "");
       // Text hidden from assistive technology is decoration (the logo's letter is a logotype).
       if (!own || !shown(el) || el.closest("[aria-hidden=true]")) continue;
+      readable++;
       let alpha = 1;
       for (let a = el; a; a = a.parentElement) alpha *= Number(getComputedStyle(a).opacity);
       const ink = rgba(getComputedStyle(el).color);
@@ -158,5 +162,5 @@ export function probeLayout({ contrast }) {
     }
   }
 
-  return { sideways, topBar, headers, callsigns: callsigns.length, clipped, low };
+  return { sideways, topBar, headers, callsigns: callsigns.length, clipped, low, readable };
 }
