@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "page_script.h"
 #include "platform/process.h"
 
 // Last: it brings Xlib, whose macros would clash with the names above.
@@ -141,12 +142,6 @@ class SelectContrast : public WindowEndToEnd {
   }
 };
 
-// Presses a control of the page by its text (the theme chips, "Add radio", "Cancel").
-std::string press(const std::string& selector, const std::string& text) {
-  return "const b = [...document.querySelectorAll('" + selector + "')].find(e => e.textContent.trim() === '" + text +
-         "'); if (!b) return false; b.click(); return true";
-}
-
 // Two drawn frames and a moment more: the theme's colour transitions (0.12 s) have ended.
 constexpr const char* kSettled =
     "await new Promise(r => requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(r, 400))));"
@@ -200,14 +195,13 @@ TEST_F(SelectContrast, EveryDropDownListShowsItsChosenEntryReadablyInEachTheme) 
   for (const char* theme : {"dark", "light", "neon"}) {
     SCOPED_TRACE(theme);
     ASSERT_EQ(page.eval(press("[aria-label=Theme] button", theme)), "true");
-    ASSERT_EQ(page.wait_for("return document.documentElement.dataset.theme", std::string("\"") + theme + "\""),
-              std::string("\"") + theme + "\"");
+    ASSERT_EQ(page.wait_for("return document.documentElement.dataset.theme", quoted(theme)), quoted(theme));
     for (const auto& d : dialogs) {
       SCOPED_TRACE(d.title);
       ASSERT_EQ(page.eval(d.open), "true");
       ASSERT_EQ(page.wait_for("return document.querySelector('[role=dialog]')?.getAttribute('aria-label') ?? null",
-                              std::string("\"") + d.title + "\""),
-                std::string("\"") + d.title + "\"");
+                              quoted(d.title)),
+                quoted(d.title));
       ASSERT_EQ(page.wait_for(d.prepare, "true"), "true");
       // The field that takes the focus first is a text field, never a list: no focus ring here.
       ASSERT_EQ(page.eval("document.activeElement?.blur(); return true"), "true");
