@@ -180,7 +180,7 @@ TEST_F(TextFit, NamesValuesAndClocksFitWithTheDesktopsFacesInEachThemeAndSize) {
     ASSERT_EQ(page.wait_for("await document.fonts.ready; return true", "true"), "true");
     EXPECT_EQ(page.eval(one_line(kFaces)), quoted(expected_faces));
 
-    for (const auto& [width, height] : std::vector<std::pair<int, int>>{{1600, 900}, {1180, 780}, {760, 520}}) {
+    for (const auto& [width, height] : std::vector<std::pair<int, int>>{{1600, 900}, {1280, 860}, {1180, 780}, {760, 520}}) {
       SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
       resize(page, *window, width, height);
       // The clocks' boxes measured while they show narrow digits (the theme chip pressed again
