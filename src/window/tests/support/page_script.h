@@ -1,4 +1,4 @@
-// Small pieces of page script the window tests send through PageChannel.
+// Page scripts the window tests send through PageChannel, and what they answer.
 #pragma once
 
 #include <string>
