@@ -168,8 +168,10 @@ export function ClockTile() {
           <StationMap lat={pos.lat} lon={pos.lon} now={now} />
         </div>
       </div>
-      <div class="flex items-center border-t border-line/60" style={{ fontSize: "13px" }}>
-        <div class="flex items-baseline gap-2 px-3 py-2">
+      {/* Each part keeps its words on one line; short of room, the last part goes on a line of
+          its own rather than a time being broken. */}
+      <div class="flex flex-wrap items-center border-t border-line/60" style={{ fontSize: "13px" }}>
+        <div class="flex items-baseline gap-2 whitespace-nowrap px-3 py-2">
           <span class="display text-accent" style={{ fontSize: "11px" }}>
             LOCAL
           </span>
@@ -177,7 +179,7 @@ export function ClockTile() {
           <span class="text-xs text-dim">{zoneName(date)}</span>
         </div>
         <span class="w-px self-stretch bg-line/60" />
-        <div class="flex items-baseline gap-2 px-3 py-2" data-testid="sun-times">
+        <div class="flex items-baseline gap-2 whitespace-nowrap px-3 py-2" data-testid="sun-times">
           <span class="display text-accent" style={{ fontSize: "11px" }}>
             SUN
           </span>

@@ -61,7 +61,7 @@ export function InstallKeyDialog({ hotspot, onInstall, onManual, onClose }: Inst
       <form class="dlg-form" onSubmit={submit}>
         <p class="dlg-intro">
           Type the password for{" "}
-          <span class="dlg-mono text-hi">
+          <span class="dlg-mono dlg-name text-hi">
             {hotspot.user}@{hotspot.host}
           </span>
           . It is used once to add this PC's key and is not saved. The Pi's disk is unlocked for a moment and locked

@@ -93,12 +93,12 @@ export function KeySetupScreen({ loadKey, onClose, onRetry }: KeySetupScreenProp
         <>
           <p class="dlg-step">
             {info.key.created ? "Created a new key" : "Using your existing key"} at{" "}
-            <span class="dlg-mono" style={{ fontSize: "0.75rem" }}>
+            <span class="dlg-mono dlg-name" style={{ fontSize: "0.75rem" }}>
               {info.key.privatePath}
             </span>
           </p>
           <p class="dlg-step">
-            <b>Step 1.</b> Log in to the Pi-Star with its password (<span class="dlg-mono">ssh pi-star@its-address</span>
+            <b>Step 1.</b> Log in to the Pi-Star with its password (<span class="dlg-mono dlg-name">ssh pi-star@its-address</span>
             ), paste this, and press Enter. Pi-Star's disk is read-only, so the first and last lines unlock and lock it
             again. Do this once on each hotspot.
           </p>

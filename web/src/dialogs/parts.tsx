@@ -4,14 +4,22 @@
 import type { ComponentChildren } from "preact";
 import { useEffect, useRef } from "preact/hooks";
 import { digitsOnly } from "./forms";
+import { WholeNames } from "../shared/WholeNames";
 
-/** A labelled block: a small upper-case label above the field and a dim hint under it. */
+/**
+ * A labelled block: a small upper-case label above the field and a dim hint under it (its names,
+ * such as pi-star.local, never broken at a line's end).
+ */
 export function LabelledField({ label, hint, children }: { label: string; hint?: string; children: ComponentChildren }) {
   return (
     <label class="dlg-block">
       <span class="small-label">{label}</span>
       {children}
-      {hint && <span class="dlg-hint">{hint}</span>}
+      {hint && (
+        <span class="dlg-hint">
+          <WholeNames text={hint} />
+        </span>
+      )}
     </label>
   );
 }

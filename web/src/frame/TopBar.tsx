@@ -150,7 +150,7 @@ export function TopBar(props: TopBarProps) {
         ref={compactUtc}
       >
         <span
-          class="display dial-text"
+          class="display dial-text tabular-nums"
           style={{ fontSize: "13px", fontWeight: 500, letterSpacing: "0.04em" }}
           ref={compactUtcText}
         />

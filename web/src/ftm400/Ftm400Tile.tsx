@@ -55,7 +55,9 @@ function Newest({ view }: { view: Ftm400View }) {
       ) : (
         <>
           <div class="flex items-center gap-2">
-            <span class="display min-w-0 truncate text-sm text-hi">{s.call}</span>
+            <span class="display min-w-0 truncate text-sm text-hi" title={s.call}>
+              {s.call}
+            </span>
             <span class="mono ml-auto shrink-0 text-xs text-dim">{s.time + "Z"}</span>
           </div>
           {s.distanceKm !== null && s.bearingDeg !== null ? (
@@ -107,7 +109,9 @@ function Panel({ view }: { view: Ftm400View }) {
             </span>
             <span class="mono shrink-0 font-semibold text-hi">{s.call}</span>
             {s.distanceKm !== null ? <span class="mono shrink-0 text-accent">{`${fixed(s.distanceKm, 0)} km`}</span> : null}
-            <span class="min-w-0 truncate text-mid">{s.text}</span>
+            <span class="min-w-0 truncate text-mid" title={s.text}>
+              {s.text}
+            </span>
           </li>
         ))}
       </ul>

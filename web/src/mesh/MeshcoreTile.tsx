@@ -24,7 +24,9 @@ function Newest({ view }: { view: MeshcoreView }) {
       ) : (
         <>
           <div class="flex items-center gap-2">
-            <span class="display min-w-0 truncate text-sm text-hi">{m.from}</span>
+            <span class="display min-w-0 truncate text-sm text-hi" title={m.from}>
+              {m.from}
+            </span>
             {m.direct ? <span class="chip">DM</span> : null}
             <span class="mono ml-auto shrink-0 text-xs text-dim">{m.time}</span>
           </div>
@@ -91,7 +93,9 @@ function Panel({ view }: { view: MeshcoreView }) {
               <span class="mono shrink-0 text-dim" style={{ width: "2rem" }}>
                 {nodeKindCode(n.kind)}
               </span>
-              <span class="min-w-0 truncate text-hi">{n.name}</span>
+              <span class="min-w-0 truncate text-hi" title={n.name}>
+                {n.name}
+              </span>
               <span class="mono ml-auto shrink-0 text-dim">{formatAge(n.heardAgoS)}</span>
             </li>
           ))}

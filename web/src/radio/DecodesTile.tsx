@@ -35,8 +35,9 @@ function DecodeTable({ udp }: { udp: UdpView }) {
   return (
     <div class="min-h-0 flex-1 overflow-auto px-3">
       <table class="w-full border-collapse text-left">
+        {/* The headers in the middle shade: small as they are, the dim one reads too faintly on dark. */}
         <thead class="sticky top-0 bg-bg1">
-          <tr class="small-label font-semibold">
+          <tr class="small-label font-semibold text-mid">
             <th class="py-1 font-semibold">UTC</th>
             <th class="py-1 pr-3 text-right font-semibold">dB</th>
             <th class="py-1 pr-3 text-right font-semibold">Hz</th>

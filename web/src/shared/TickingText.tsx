@@ -9,9 +9,11 @@
 // `contain: strict` (the engine lays out and repaints inside it only), its text is written
 // here rather than by the page's drawing, and each write is laid out on its own at once.
 //
-// The box takes the size of its contents when it first shows, grows when a wider text comes
-// (a proportional face: the box settles on the widest within a minute or so) and measures
-// again when the faces finish loading, the theme changes or `fitKey` changes.
+// The box takes the size of its contents when it first shows, with every digit of the text
+// drawn as the face's widest digit (a face without fixed-width figures draws "11:11:11" far
+// narrower than "22:05:36"), so that no later time is wider than the box; it grows when a wider
+// text still comes, and measures again when the faces finish loading, the theme changes or
+// `fitKey` changes.
 
 import type { JSX, RefObject } from "preact";
 import { useEffect, useLayoutEffect, useRef } from "preact/hooks";
@@ -38,14 +40,26 @@ function watchFaces(): void {
   }
 }
 
-/** Gives the box its contents' size, in whole pixels (those its overflow is measured in). */
-function fitBox(box: HTMLElement): boolean {
+/**
+ * Gives the box its contents' size, in whole pixels (those its overflow is measured in), as wide
+ * as it is with each digit of `textEl`'s text replaced by the widest one.
+ */
+function fitBox(box: HTMLElement, textEl: HTMLElement | null): boolean {
   if (box.classList.contains("ticking-fixed")) box.classList.remove("ticking-fixed");
   box.style.width = "";
   box.style.height = "";
   const r = box.getBoundingClientRect();
   if (r.width === 0 && r.height === 0) return false; // not shown: measured once it shows
-  box.style.width = `${Math.ceil(r.width)}px`;
+  let width = r.width;
+  const text = textEl?.textContent ?? "";
+  if (textEl && /\d/.test(text)) {
+    for (const digit of "0123456789") {
+      textEl.textContent = text.replace(/\d/g, digit);
+      width = Math.max(width, box.getBoundingClientRect().width);
+    }
+    textEl.textContent = text;
+  }
+  box.style.width = `${Math.ceil(width)}px`;
   box.style.height = `${Math.ceil(r.height)}px`;
   box.classList.add("ticking-fixed");
   return true;
@@ -66,7 +80,7 @@ export function useTickingText(
   useEffect(() => {
     watchFaces();
     const refit = () => {
-      if (box.current) fitted.current = fitBox(box.current);
+      if (box.current) fitted.current = fitBox(box.current, textEl.current);
     };
     fitters.add(refit);
     return () => {
@@ -86,12 +100,12 @@ export function useTickingText(
     // A hidden page is not laid out for nothing: the box is checked at the first tick it shows.
     if (pageIsHidden()) return;
     if (!fitted.current) {
-      fitted.current = fitBox(b);
+      fitted.current = fitBox(b, t);
       return;
     }
     // Laid out now, inside the box alone; a wider text makes it grow. (Its height holds one
     // line whatever the text; the glyphs may reach past a tight line height, which is no cut.)
-    if (b.scrollWidth > b.clientWidth) fitBox(b);
+    if (b.scrollWidth > b.clientWidth) fitBox(b, t);
   });
 }
 

@@ -42,21 +42,20 @@ function Reading({ r }: { r: WeatherReading }) {
   const kind = weatherKind(r.code, r.day);
   const Icon = ICONS[kind.icon];
   const rain = orDash(r.rain, `${fixed(r.rain, 1)} mm`) + (r.rainChance !== null ? ` · ${r.rainChance}%` : "");
-  const cells: Array<[string, ComponentChildren]> = [
+  // Each cell: its label, its value, and an icon before the value.
+  const cells: Array<[string, string, ComponentChildren?]> = [
     [
       "Wind",
-      <span class="inline-flex items-center gap-1">
-        {r.dir !== null ? (
-          <ArrowUp
-            size={12}
-            class="text-accent"
-            style={{ transform: `rotate(${(r.dir + 180) % 360}deg)` }}
-            data-testid="wind-arrow"
-            aria-hidden="true"
-          />
-        ) : null}
-        {`${fixed(r.wind, 0)} mph ${r.dir !== null ? compassPoint(r.dir) : "—"}`}
-      </span>,
+      `${fixed(r.wind, 0)} mph ${r.dir !== null ? compassPoint(r.dir) : "—"}`,
+      r.dir !== null ? (
+        <ArrowUp
+          size={12}
+          class="shrink-0 text-accent"
+          style={{ transform: `rotate(${(r.dir + 180) % 360}deg)` }}
+          data-testid="wind-arrow"
+          aria-hidden="true"
+        />
+      ) : null,
     ],
     ["Gusts", `${fixed(r.gust, 0)} mph`],
     ["Rain", rain],
@@ -83,11 +82,17 @@ function Reading({ r }: { r: WeatherReading }) {
         </div>
       </div>
       <dl class="m-0 grid min-w-0 flex-1 grid-cols-2 gap-x-3 gap-y-2">
-        {cells.map(([label, value]) => (
+        {cells.map(([label, value, icon]) => (
           <div key={label} class="min-w-0">
             <dt class="small-label">{label}</dt>
-            <dd class="mono m-0 truncate text-xs" data-testid={`weather-${label.toLowerCase()}`}>
-              {value}
+            {/* A value too long for its column ends in an ellipsis, its tooltip holds it whole. */}
+            <dd
+              class="mono m-0 flex min-w-0 items-center gap-1 text-xs"
+              data-testid={`weather-${label.toLowerCase()}`}
+              title={value}
+            >
+              {icon}
+              <span class="min-w-0 truncate">{value}</span>
             </dd>
           </div>
         ))}

@@ -6,6 +6,7 @@ import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { fakeBridgeScript, openBrowser, settle, startServer } from "./harness.mjs";
 import { hotspotView, stateView } from "./fixtures.mjs";
+import { probeTexts } from "./layoutProbe.mjs";
 
 let server;
 before(async () => {
@@ -707,7 +708,11 @@ describe("every dialog in the window", () => {
     return found;
   }
 
-  test("no scrollbar unless the content is taller than the window, in each theme", async () => {
+  /**
+   * The dashboard of `exactState` in a large window with scrollbars that take room, as the
+   * desktop window draws them; `fn(page, theme)` runs once in each theme.
+   */
+  async function inEachTheme(fn) {
     const b = await openBrowser({ width: 1920, height: 1080, scrollbars: true });
     try {
       await b.context.addInitScript(fakeBridgeScript);
@@ -720,30 +725,52 @@ describe("every dialog in the window", () => {
           document.documentElement.dataset.theme = t;
           return document.fonts.ready;
         }, theme);
-        for (const d of DIALOGS) {
-          const dialog = await openDialog(page, d);
-          // Opened in a large window, where every dialog fits, then the window made small.
-          for (const [width, height] of [[1920, 1080], [760, 520]]) {
-            await page.setViewportSize({ width, height });
-            const found = await page.evaluate(scrollers, d.label);
-            const where = `${d.label}, ${theme} at ${width}x${height}`;
-            assert.ok(found.length > 0, `${where}: nothing in the dialog scrolls`);
-            for (const s of found) {
-              assert.equal(s.hbar, 0, `${where}: ${s.el} shows a horizontal scrollbar`);
-              assert.ok(s.wide <= 0, `${where}: ${s.el} is ${s.wide} px too wide`);
-              if (width === 1920) {
-                assert.equal(s.vbar, 0, `${where}: ${s.el} shows a vertical scrollbar`);
-                assert.ok(s.tall <= 0, `${where}: ${s.el} is ${s.tall} px too tall`);
-              }
-            }
-          }
-          await page.setViewportSize({ width: 1920, height: 1080 });
-          await closeDialog(page, dialog);
-        }
+        await fn(page, theme);
       }
     } finally {
       await b.close();
     }
+  }
+
+  test("no scrollbar unless the content is taller than the window, in each theme", async () => {
+    await inEachTheme(async (page, theme) => {
+      for (const d of DIALOGS) {
+        const dialog = await openDialog(page, d);
+        // Opened in a large window, where every dialog fits, then the window made small.
+        for (const [width, height] of [[1920, 1080], [760, 520]]) {
+          await page.setViewportSize({ width, height });
+          const found = await page.evaluate(scrollers, d.label);
+          const where = `${d.label}, ${theme} at ${width}x${height}`;
+          assert.ok(found.length > 0, `${where}: nothing in the dialog scrolls`);
+          for (const s of found) {
+            assert.equal(s.hbar, 0, `${where}: ${s.el} shows a horizontal scrollbar`);
+            assert.ok(s.wide <= 0, `${where}: ${s.el} is ${s.wide} px too wide`);
+            if (width === 1920) {
+              assert.equal(s.vbar, 0, `${where}: ${s.el} shows a vertical scrollbar`);
+              assert.ok(s.tall <= 0, `${where}: ${s.el} is ${s.tall} px too tall`);
+            }
+          }
+        }
+        await page.setViewportSize({ width: 1920, height: 1080 });
+        await closeDialog(page, dialog);
+      }
+    });
+  });
+
+  test("in the smallest window, names stay whole, short values on one line, and cut texts show an ellipsis, in each theme", async () => {
+    await inEachTheme(async (page, theme) => {
+      for (const d of DIALOGS) {
+        // Opened where every opener shows, then the window made small.
+        const dialog = await openDialog(page, d);
+        await page.setViewportSize({ width: 760, height: 520 });
+        const t = await page.evaluate(probeTexts, { within: '[role="dialog"]' });
+        const where = `${d.label}, ${theme}`;
+        assert.ok(t.texts > 0, `${where}: no text measured`);
+        assert.deepEqual({ cut: t.cut, broken: t.broken, wrapped: t.wrapped }, { cut: [], broken: [], wrapped: [] }, where);
+        await page.setViewportSize({ width: 1920, height: 1080 });
+        await closeDialog(page, dialog);
+      }
+    });
   });
 
   test("paths, hosts, users and keys are drawn in their own case, on the page and in every dialog", async () => {

@@ -3,8 +3,9 @@
 // forecast request is answered from a recorded-shape fixture; every other request that does
 // not go to the loopback server is aborted. The server sends the page's content policy, the
 // same text the program sends, and a browser fails on closing when that policy refused
-// anything the page did. Without /usr/bin/chromium a suite that imports this is skipped (by
-// hand) or fails (under scripts/test): see missingTool.mjs.
+// anything the page did. The browser draws with the DejaVu faces alone (fonts.conf), those a
+// Linux desktop falls back to for the themes' Windows fonts. Without /usr/bin/chromium a suite
+// that imports this is skipped (by hand) or fails (under scripts/test): see missingTool.mjs.
 
 import { createServer } from "node:http";
 import { mkdtemp, readFile, rm, mkdir } from "node:fs/promises";
@@ -20,6 +21,7 @@ export { artefactDir, distDir, webDir };
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const CHROMIUM = "/usr/bin/chromium";
+const FONTS = path.join(here, "fonts.conf");
 if (!executable(CHROMIUM)) skipSuiteForMissingTool("chromium", `${CHROMIUM} is missing or cannot be run`);
 export const WEATHER_HOST = "api.open-meteo.com";
 /** The forecast answer the weather tile gets unless a test answers otherwise. */
@@ -115,6 +117,7 @@ export async function openBrowser({ width = 1180, height = 780, reducedMotion = 
     reducedMotion,
     timezoneId: "Europe/London",
     locale: "en-GB",
+    env: { ...process.env, FONTCONFIG_FILE: FONTS },
   });
   const outside = [];
   const weather = [];

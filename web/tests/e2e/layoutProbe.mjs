@@ -2,6 +2,8 @@
 // self-contained: page.evaluate sends its source). Each list names what is wrong, so an
 // empty list means the layout holds.
 
+// `contrast`: a selector of the elements whose own text must read at 4.5:1 or better against what
+// is painted behind it (null: none is checked); `readable` counts those checked.
 export function probeLayout({ contrast }) {
   const W = window.innerWidth;
   const tol = 1.5;
@@ -47,9 +49,24 @@ export function probeLayout({ contrast }) {
     ),
   ].filter(shown);
   const items = candidates.filter((el) => !candidates.some((o) => o !== el && el.contains(o)));
+  // Where an item draws: its box, and its text where that reaches past a box that does not clip
+  // it (a clock's digits wider than the box kept for them spill out of it).
+  const extent = (el) => {
+    const box = el.getBoundingClientRect();
+    if (getComputedStyle(el).overflowX !== "visible") return box;
+    const range = document.createRange();
+    range.selectNodeContents(el);
+    const text = range.getBoundingClientRect();
+    if (text.width === 0 || text.height === 0) return box;
+    const left = Math.min(box.left, text.left);
+    const right = Math.max(box.right, text.right);
+    const top = Math.min(box.top, text.top);
+    const bottom = Math.max(box.bottom, text.bottom);
+    return { left, right, top, bottom };
+  };
   const topBar = [];
   for (const el of items) {
-    const r = el.getBoundingClientRect();
+    const r = extent(el);
     if (r.left < -tol || r.right > W + tol || r.top < barBox.top - tol || r.bottom > barBox.bottom + tol) {
       topBar.push(`${describe(el)} leaves the bar (${Math.round(r.left)}..${Math.round(r.right)})`);
     }
@@ -65,8 +82,8 @@ export function probeLayout({ contrast }) {
   }
   for (let i = 0; i < items.length; i++) {
     for (let j = i + 1; j < items.length; j++) {
-      const a = items[i].getBoundingClientRect();
-      const b = items[j].getBoundingClientRect();
+      const a = extent(items[i]);
+      const b = extent(items[j]);
       const dx = Math.min(a.right, b.right) - Math.max(a.left, b.left);
       const dy = Math.min(a.bottom, b.bottom) - Math.max(a.top, b.top);
       if (dx > 0.5 && dy > 0.5) topBar.push(`${describe(items[i])} overlaps ${describe(items[j])}`);
@@ -105,6 +122,7 @@ export function probeLayout({ contrast }) {
 
   // Contrast of every drawn text against what is painted behind it.
   const low = [];
+  let readable = 0;
   if (contrast) {
     const canvas = document.createElement("canvas");
     canvas.width = canvas.height = 1;
@@ -144,10 +162,11 @@ export function probeLayout({ contrast }) {
       backdrops.set(el, under);
       return under;
     };
-    for (const el of document.querySelectorAll("body *")) {
+    for (const el of document.querySelectorAll(contrast)) {
       const own = [...el.childNodes].some((n) => n.nodeType === Node.TEXT_NODE && n.textContent.trim() !== "");
       // Text hidden from assistive technology is decoration (the logo's letter is a logotype).
       if (!own || !shown(el) || el.closest("[aria-hidden=true]")) continue;
+      readable++;
       let alpha = 1;
       for (let a = el; a; a = a.parentElement) alpha *= Number(getComputedStyle(a).opacity);
       const ink = rgba(getComputedStyle(el).color);
@@ -158,5 +177,96 @@ export function probeLayout({ contrast }) {
     }
   }
 
-  return { sideways, topBar, headers, callsigns: callsigns.length, clipped, low };
+  return { sideways, topBar, headers, callsigns: callsigns.length, clipped, low, readable };
+}
+
+// The drawn texts inside `within` (a selector; the whole page by default), each list naming what
+// is wrong:
+// - cut: a text that runs past the edge of a box that clips it, other than with an ellipsis the
+//   box draws itself (the text is inline content of that box) and a tooltip holding it whole;
+// - broken: a name with a hyphen or a dot (FTM-400, pi-star.local) split over two lines;
+// - wrapped: a short value with a figure in it (a time, "14 mph SW") drawn on more than one line.
+// Long texts from the back end that can only be wrapped (names over 40 characters) are not names.
+export function probeTexts({ within = "body" } = {}) {
+  const tol = 1.5;
+  const cut = [];
+  const broken = [];
+  const wrapped = [];
+  let texts = 0;
+  const root = document.querySelector(within);
+  if (!root) return { cut, broken, wrapped, texts };
+  const describe = (el, text) => {
+    const cls = typeof el.className === "string" ? el.className.split(/\s+/).slice(0, 3).join(".") : "";
+    return `${el.tagName.toLowerCase()}${cls ? "." + cls : ""} "${text.trim().replace(/\s+/g, " ").slice(0, 40)}"`;
+  };
+  const shownRects = (range) => [...range.getClientRects()].filter((r) => r.width > 0.5 && r.height > 0.5);
+  // How many lines the rectangles of one text stand on.
+  const lineCount = (rects) => {
+    const mids = rects.map((r) => [(r.top + r.bottom) / 2, r.height]).sort((a, b) => a[0] - b[0]);
+    let lines = 0;
+    let last = -Infinity;
+    for (const [mid, h] of mids) {
+      if (mid - last > h / 2) lines++;
+      last = mid;
+    }
+    return lines;
+  };
+  // Words joined by hyphens or dots: FTM-400, pi-star.local, 192.168.1.50.
+  const NAME = /[\p{L}\p{N}_]+(?:[-.][\p{L}\p{N}_]+)+/gu;
+
+  const walker = document.createTreeWalker(root, NodeFilter.SHOW_TEXT);
+  for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+    const text = node.textContent;
+    const el = node.parentElement;
+    if (!el || text.trim() === "" || el.closest("[aria-hidden=true], svg, option, datalist, script, style")) continue;
+    if (getComputedStyle(el).visibility === "hidden") continue;
+    const range = document.createRange();
+    range.selectNodeContents(node);
+    const rects = shownRects(range);
+    if (rects.length === 0) continue;
+    texts++;
+
+    // The nearest box that clips it sideways; a box that scrolls shows all of it.
+    let clip = el;
+    while (clip && clip !== document.body) {
+      const ox = getComputedStyle(clip).overflowX;
+      if (ox !== "visible") break;
+      clip = clip.parentElement;
+    }
+    const clips = clip && clip !== document.body && /hidden|clip/.test(getComputedStyle(clip).overflowX);
+    if (clips) {
+      const box = clip.getBoundingClientRect();
+      const left = box.left + clip.clientLeft;
+      const right = left + clip.clientWidth;
+      const past = rects.some((r) => r.right > right + tol || r.left < left - tol);
+      if (past) {
+        let inline = true;
+        for (let e = el; e !== clip; e = e.parentElement) inline &&= getComputedStyle(e).display === "inline";
+        const ellipsis = inline && getComputedStyle(clip).textOverflow === "ellipsis";
+        const tip = clip.closest("[title]")?.getAttribute("title") ?? "";
+        if (!ellipsis || tip.trim() === "") {
+          cut.push(`${describe(el, text)} cut by ${describe(clip, "")}${ellipsis ? " without a tooltip" : " mid-letter"}`);
+        }
+      }
+    }
+
+    let nameBroken = false;
+    for (const m of text.matchAll(NAME)) {
+      if (m[0].length > 40) continue;
+      const part = document.createRange();
+      part.setStart(node, m.index);
+      part.setEnd(node, m.index + m[0].length);
+      const lines = lineCount(shownRects(part));
+      if (lines > 1) {
+        broken.push(`${describe(el, text)}: "${m[0]}" on ${lines} lines`);
+        nameBroken = true;
+      }
+    }
+
+    const value = text.trim();
+    if (!nameBroken && value.length <= 16 && /\d/.test(value) && lineCount(rects) > 1) {
+      wrapped.push(`${describe(el, text)} on ${lineCount(rects)} lines`);
+    }
+  }
+  return { cut, broken, wrapped, texts };
 }
