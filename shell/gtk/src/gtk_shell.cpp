@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -16,6 +17,7 @@
 #include "common/text.h"
 #include "shell-gtk/gl_renderer.h"
 #include "shell-gtk/page_event.h"
+#include "shell-gtk/single_instance.h"
 #include "shell-gtk/stop_signal_watch.h"
 #include "shell/event_drain.h"
 #include "shell/restart_limit.h"
@@ -399,10 +401,25 @@ int fatal(const std::string& text) {
 int run_shell(const ShellConfig& config, ShellHooks hooks) {
   const std::string program = ascii_lowercase(config.title);
   g_set_prgname(program.c_str());  // the window's class, as the desktop file names it
-  if (!gtk_init_check(nullptr, nullptr)) {
-    return fatal("error while building " + config.title + ": no display could be opened");
+  const bool display = gtk_init_check(nullptr, nullptr);
+  // Before anything reads the settings: a second program for them would overwrite the first one's
+  // saves with its own older copy.
+  std::optional<SingleInstance> instance;
+  if (!config.instance_file.empty()) {
+    instance.emplace(config.identifier, config.instance_file, display);
+    if (instance->verdict() == SingleInstance::Verdict::presented) return 0;
+    if (instance->verdict() == SingleInstance::Verdict::refused) {
+      say_already_running(config.title, display);
+      return 0;
+    }
   }
+  if (!display) return fatal("error while building " + config.title + ": no display could be opened");
   Shell shell;
+  if (instance) {
+    instance->on_present([&shell] {
+      if (shell.window) gtk_window_present(GTK_WINDOW(shell.window));
+    });
+  }
   shell.config = &config;
   shell.hooks = std::move(hooks);
   // A stop signal closes the window, so the program ends as when the user closes it.

@@ -31,6 +31,8 @@ ShellConfig shell_config() {
   const auto policy = env_var("HARNWICK_HARDWARE_ACCELERATION");
   if (policy == "always") config.acceleration = Acceleration::Always;
   if (policy == "never") config.acceleration = Acceleration::Never;
+  // Without a configuration folder there are no settings to guard: set-up reports that itself.
+  if (auto dir = user_config_dir()) config.instance_file = settings_path_in(dir.value());
   return config;
 }
 

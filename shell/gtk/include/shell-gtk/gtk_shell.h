@@ -6,6 +6,7 @@
 // the hooks are called on it. The ShellServices it hands out are usable from any thread.
 #pragma once
 
+#include <filesystem>
 #include <functional>
 #include <span>
 #include <string>
@@ -47,6 +48,9 @@ struct ShellConfig {
   std::string content_policy;              // Content-Security-Policy of every stored file; none if empty
   std::vector<std::string_view> icons;     // PNG images of the window icon, one per size
   Acceleration acceleration = Acceleration::Auto;
+  // The file only one running program may use (the settings; see SingleInstance); empty: no
+  // such file, any number may run.
+  std::filesystem::path instance_file;
 };
 
 // What the shell reports to the run-event callback: ready (the window is made and set-up has
@@ -72,6 +76,9 @@ inline constexpr int kFatalStatus = 101;
 // end (after the Exit event ran and the task pools stopped); on a fatal failure writes its text
 // to standard error ("error while building {title}: ..." when the shell cannot be built,
 // "{title} could not start: {setup failure}" when set-up fails) and returns kFatalStatus.
+// Where a program already runs for the config's instance_file, returns 0 before anything else
+// is made or a hook is called: that program was asked to show its window, or this one said
+// "{title} is already running." (see SingleInstance).
 int run_shell(const ShellConfig& config, ShellHooks hooks);
 
 }  // namespace harnwick
