@@ -3,7 +3,6 @@
 #include <gtk/gtk.h>
 
 #include <cstdio>
-#include <system_error>
 
 #include "platform/paths.h"
 #include "platform/small_files.h"
@@ -21,8 +20,7 @@ bool session_bus_configured() {
   if (auto address = env_var("DBUS_SESSION_BUS_ADDRESS"); address && !address->empty()) return true;
   const auto runtime = env_var("XDG_RUNTIME_DIR");
   if (!runtime || runtime->empty()) return false;
-  std::error_code ec;
-  return fs::is_socket(fs::path(*runtime) / "bus", ec);
+  return file_kind(fs::path(*runtime) / "bus") == FileKind::socket;
 }
 
 }  // namespace
@@ -58,8 +56,7 @@ SingleInstance::SingleInstance(std::string_view identifier, const fs::path& file
   if (display) {
     (void)make_folders(lock_path.parent_path(), 0700);  // a failure shows as the lock's own
   } else {
-    std::error_code ec;
-    if (!fs::exists(lock_path, ec)) return;
+    if (file_kind(lock_path) == FileKind::missing) return;
   }
   auto lock = FileLock::try_lock(lock_path);
   if (!lock) return;  // no lock can be had here: the program runs unlocked
