@@ -205,5 +205,36 @@ TEST_F(TextFit, NamesValuesAndClocksFitWithTheDesktopsFacesInEachThemeAndSize) {
   close_and_expect_exit(*app);
 }
 
+// A clock's box measured while its text was narrower (the display face still loading, say)
+// must grow at the clock's next tick, also where the text sits at the box's end and so runs
+// out at its start, where the box's own scroll width does not show it.
+TEST_F(TextFit, AClockBoxMeasuredTooNarrowGrowsAtTheNextTick) {
+  auto app = start(HARNWICK_PROBE, user_env());
+  ASSERT_TRUE(app);
+  PageChannel page(*app);
+  ASSERT_EQ(page.wait_for(kDashboardUp, "true"), "true");
+  ASSERT_EQ(page.wait_for("await document.fonts.ready; return true", "true"), "true");
+  // The top bar's clock at the window's first size, its box as a measure in a narrower face
+  // would have left it.
+  const std::string squeeze =
+      "const c = document.querySelector('[data-testid=compact-utc]');"
+      "if (!c || c.getClientRects().length === 0) return 'no compact clock';"
+      "c.style.width = Math.round(c.getBoundingClientRect().width / 2) + 'px'; return true";
+  ASSERT_EQ(page.eval(squeeze), "true");
+  ASSERT_EQ(page.eval(kNextTick), "true");
+  ASSERT_EQ(page.eval(kNextTick), "true");
+  const std::string inside =
+      "const c = document.querySelector('[data-testid=compact-utc]'); const box = c.getBoundingClientRect();"
+      "return [...c.children].map(e => e.getBoundingClientRect())"
+      "  .every(r => r.left >= box.left - 0.5 && r.right <= box.right + 0.5)";
+  EXPECT_EQ(page.eval(inside), "true") << "the clock's text runs out of its box";
+  const std::string clear_of_chips =
+      "const t = document.querySelector('[data-testid=compact-utc]').getBoundingClientRect();"
+      "return [...document.querySelectorAll('.topbar button')].map(b => b.getBoundingClientRect())"
+      "  .every(b => b.right <= t.left + 0.5 || b.left >= t.right - 0.5)";
+  EXPECT_EQ(page.eval(clear_of_chips), "true") << "the clock lies over a button of the top bar";
+  close_and_expect_exit(*app);
+}
+
 }  // namespace
 }  // namespace harnwick

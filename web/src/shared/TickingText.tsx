@@ -32,6 +32,8 @@ function watchFaces(): void {
   if (watching || typeof document === "undefined") return;
   watching = true;
   document.fonts?.addEventListener?.("loadingdone", refitTickingTexts);
+  // Faces that finished loading before anyone listened: measured once all have.
+  void document.fonts?.ready?.then(refitTickingTexts);
   if (typeof MutationObserver !== "undefined") {
     new MutationObserver(refitTickingTexts).observe(document.documentElement, {
       attributes: true,
@@ -63,6 +65,20 @@ function fitBox(box: HTMLElement, textEl: HTMLElement | null): boolean {
   box.style.height = `${Math.ceil(r.height)}px`;
   box.classList.add("ticking-fixed");
   return true;
+}
+
+/**
+ * Whether the box's contents reach past it. Contents that sit at the box's end (a clock pushed
+ * to the right) run out at its start, which its scroll width does not count.
+ */
+function overflows(box: HTMLElement): boolean {
+  if (box.scrollWidth > box.clientWidth) return true;
+  const outer = box.getBoundingClientRect();
+  for (const child of box.children) {
+    const r = child.getBoundingClientRect();
+    if (r.left < outer.left - 0.5 || r.right > outer.right + 0.5) return true;
+  }
+  return false;
 }
 
 /**
@@ -105,7 +121,7 @@ export function useTickingText(
     }
     // Laid out now, inside the box alone; a wider text makes it grow. (Its height holds one
     // line whatever the text; the glyphs may reach past a tight line height, which is no cut.)
-    if (b.scrollWidth > b.clientWidth) fitBox(b, t);
+    if (overflows(b)) fitBox(b, t);
   });
 }
 
