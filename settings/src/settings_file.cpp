@@ -94,16 +94,16 @@ std::string utc_stamp(std::chrono::system_clock::time_point now) {
 
 }  // namespace
 
-Result<std::optional<fs::path>> keep_unusable_settings_file(const fs::path& path,
-                                                            std::chrono::system_clock::time_point now) {
+Result<std::optional<KeptSettingsFile>> keep_unusable_settings_file(const fs::path& path, const Settings&,
+                                                                    std::chrono::system_clock::time_point now) {
   const WriteTarget target = write_target(path);
-  if (target.error != 0 || target.kind != FileKind::regular) return std::optional<fs::path>();
+  if (target.error != 0 || target.kind != FileKind::regular) return std::optional<KeptSettingsFile>();
   const std::string base = target.path.filename().string() + ".unreadable-" + utc_stamp(now);
   for (int n = 1; n <= 1000; ++n) {
     const fs::path kept = target.path.parent_path() / (n == 1 ? base : base + "-" + std::to_string(n));
     const int e = add_name(target.path, kept);
-    if (e == 0) return std::optional<fs::path>(kept);
-    if (e == ENOENT) return std::optional<fs::path>();  // gone since it was looked at
+    if (e == 0) return std::optional<KeptSettingsFile>(KeptSettingsFile{kept, false});
+    if (e == ENOENT) return std::optional<KeptSettingsFile>();  // gone since it was looked at
     if (e != EEXIST) return Error{"the old file could not be kept: " + os_error_text(e)};
   }
   return Error{"the old file could not be kept: " + os_error_text(EEXIST)};

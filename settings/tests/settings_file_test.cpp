@@ -234,24 +234,26 @@ TEST(KeepUnusableSettingsFile, KeepsBytesAndModeUnderAFreeNameBesideTheFile) {
   const std::string bad = "{\"hotspots\": [{\"name\": \"Lo\xff\"";
   write_file(file, bad);
   ::chmod(file.c_str(), 0640);
-  auto kept = keep_unusable_settings_file(file, at_18_10_28());
+  auto kept = keep_unusable_settings_file(file, sample_settings(), at_18_10_28());
   ASSERT_TRUE(kept) << kept.error();
   ASSERT_TRUE(kept.value());
-  EXPECT_EQ(*kept.value(), tmp.path() / "settings.json.unreadable-20261214T181028Z");
+  EXPECT_EQ(kept.value()->path, tmp.path() / "settings.json.unreadable-20261214T181028Z");
+  EXPECT_FALSE(kept.value()->saved);
+  EXPECT_EQ(read_file(file), bad);
   ASSERT_TRUE(sample_settings().save(file));
   EXPECT_EQ(read_file(file), settings_json_text(sample_settings()));
-  EXPECT_EQ(read_file(*kept.value()), bad);
-  EXPECT_EQ(mode_of(*kept.value()), 0640u);
+  EXPECT_EQ(read_file(kept.value()->path), bad);
+  EXPECT_EQ(mode_of(kept.value()->path), 0640u);
 
   write_file(file, "second");
-  auto again = keep_unusable_settings_file(file, at_18_10_28());
+  auto again = keep_unusable_settings_file(file, sample_settings(), at_18_10_28());
   ASSERT_TRUE(again && again.value()) << (again ? "" : again.error());
-  EXPECT_EQ(*again.value(), tmp.path() / "settings.json.unreadable-20261214T181028Z-2");
-  EXPECT_EQ(read_file(*again.value()), "second");
-  EXPECT_EQ(read_file(*kept.value()), bad);
-  EXPECT_EQ(kept_file_notice("Could not read settings.json: x", *kept.value()),
+  EXPECT_EQ(again.value()->path, tmp.path() / "settings.json.unreadable-20261214T181028Z-2");
+  EXPECT_EQ(read_file(again.value()->path), "second");
+  EXPECT_EQ(read_file(kept.value()->path), bad);
+  EXPECT_EQ(kept_file_notice("Could not read settings.json: x", kept.value()->path),
             "Could not read settings.json: x. Using the defaults; the old file was kept as " +
-                kept.value()->string() + ".");
+                kept.value()->path.string() + ".");
 }
 
 // Through a link the file kept is the one the save would replace, beside it; with no regular file
@@ -262,20 +264,20 @@ TEST(KeepUnusableSettingsFile, KeepsTheLinkedFileAndNothingWhereThereIsNoFile) {
   fs::create_directory(tmp.path() / "config");
   const fs::path link = tmp.path() / "config" / "settings.json";
   fs::create_symlink("../real/harnwick.json", link);
-  auto nothing = keep_unusable_settings_file(link, at_18_10_28());
+  auto nothing = keep_unusable_settings_file(link, sample_settings(), at_18_10_28());
   ASSERT_TRUE(nothing);
   EXPECT_EQ(nothing.value(), std::nullopt);
 
   write_file(tmp.path() / "real" / "harnwick.json", "");
-  auto kept = keep_unusable_settings_file(link, at_18_10_28());
+  auto kept = keep_unusable_settings_file(link, sample_settings(), at_18_10_28());
   ASSERT_TRUE(kept && kept.value()) << (kept ? "" : kept.error());
-  EXPECT_EQ(*kept.value(), fs::canonical(tmp.path() / "real") / "harnwick.json.unreadable-20261214T181028Z");
-  EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(*kept.value())));
+  EXPECT_EQ(kept.value()->path, fs::canonical(tmp.path() / "real") / "harnwick.json.unreadable-20261214T181028Z");
+  EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(kept.value()->path)));
   EXPECT_EQ(names_in(tmp.path() / "config"), std::vector<std::string>{"settings.json"});
 
   fs::remove(link);
   fs::create_directory(link);
-  auto folder = keep_unusable_settings_file(link, at_18_10_28());
+  auto folder = keep_unusable_settings_file(link, sample_settings(), at_18_10_28());
   ASSERT_TRUE(folder);
   EXPECT_EQ(folder.value(), std::nullopt);
 }
@@ -310,8 +312,8 @@ TEST(KeepUnusableSettingsFile, AStopAtAnyStepOfACopyingSaveLeavesTheOldFileInPla
   const auto keep_and_save = [&] {
     if (!become_nobody()) return 100;
     if (::link(dir.file.c_str(), (dir.folder / "probe").c_str()) == 0 || errno != EPERM) return 101;
-    auto k = keep_unusable_settings_file(dir.file, at_18_10_28());
-    if (!k || k.value() != kept) return 102;
+    auto k = keep_unusable_settings_file(dir.file, sample_settings(), at_18_10_28());
+    if (!k || !k.value() || k.value()->path != kept || k.value()->saved) return 102;
     return sample_settings().save(dir.file) ? 0 : 103;
   };
 
@@ -352,7 +354,7 @@ TEST(KeepUnusableSettingsFile, AFileThatCanBeNeitherLinkedNorCopiedStaysWhereItI
   dir.put("{not json", 0600);
   const int status = run_in_child([&] {
     if (!become_nobody()) return 100;
-    auto k = keep_unusable_settings_file(dir.file, at_18_10_28());
+    auto k = keep_unusable_settings_file(dir.file, sample_settings(), at_18_10_28());
     return !k && k.error() == "the old file could not be kept: " + os_error_text(EACCES) ? 0 : 101;
   });
   EXPECT_EQ(status, 0);
