@@ -41,8 +41,14 @@ void sync_folder(const fs::path& dir) {
 }
 
 // replace_file's temporary files beside `path`: ".{name}.tmp-" and six letters or digits, which
-// mkostemp puts in place of the X's.
-std::string temp_prefix(const fs::path& path) { return "." + path.filename().string() + ".tmp-"; }
+// mkostemp puts in place of the X's. Built by appending: GCC 12 at -O3 takes `"." + name` for an
+// overlapping copy and stops the release build (-Werror=restrict).
+std::string temp_prefix(const fs::path& path) {
+  std::string prefix = ".";
+  prefix += path.filename().string();
+  prefix += ".tmp-";
+  return prefix;
+}
 constexpr std::size_t kTempSuffixLength = 6;
 
 bool is_temp_name(std::string_view name, std::string_view prefix) {
