@@ -47,8 +47,10 @@ struct KeptSettingsFile {
 // to `path` would replace (links followed) the further name "{name}.unreadable-{UTC time}" beside
 // it, with "-2", "-3" ... added while that name is taken, so it keeps its bytes and mode; where the
 // system refuses that second name, the kept name gets a copy, and the file stays in place until
-// the save replaces it. Returns the kept file; none when no regular file is there; the error when
-// it could not be kept, and then nothing was written.
+// the save replaces it. Where it can be neither linked nor read (another user's file), `next` is
+// saved by swapping it in for the file in one step, and the file then moves to the kept name
+// (`saved` is set). Returns the kept file; none when no regular file is there; the error when it
+// could not be kept, and then nothing was written.
 Result<std::optional<KeptSettingsFile>> keep_unusable_settings_file(const std::filesystem::path& path,
                                                                     const Settings& next,
                                                                     std::chrono::system_clock::time_point now);
