@@ -41,8 +41,14 @@ void sync_folder(const fs::path& dir) {
 }
 
 // replace_file's temporary files beside `path`: ".{name}.tmp-" and six letters or digits, which
-// mkostemp puts in place of the X's.
-std::string temp_prefix(const fs::path& path) { return "." + path.filename().string() + ".tmp-"; }
+// mkostemp puts in place of the X's. Built by appending: GCC 12 at -O3 takes `"." + name` for an
+// overlapping copy and stops the release build (-Werror=restrict).
+std::string temp_prefix(const fs::path& path) {
+  std::string prefix = ".";
+  prefix += path.filename().string();
+  prefix += ".tmp-";
+  return prefix;
+}
 constexpr std::size_t kTempSuffixLength = 6;
 
 bool is_temp_name(std::string_view name, std::string_view prefix) {
@@ -65,6 +71,20 @@ int create_temp_file(const fs::path& path, std::string& temp) {
   const int fd = ::mkostemp(name.data(), O_CLOEXEC);
   if (fd >= 0) temp.assign(name.data());
   return fd;
+}
+
+// Writes `bytes` with `mode` to a new temporary file beside `path`, makes it durable and sets `temp`
+// to its name. A failure removes the file. Returns 0 or the error number.
+int write_temp_file(const fs::path& path, std::string_view bytes, unsigned mode, std::string& temp) {
+  const int fd = create_temp_file(path, temp);
+  if (fd < 0) return errno;
+  int e = 0;
+  if (::fchmod(fd, static_cast<mode_t>(mode)) != 0) e = errno;
+  if (e == 0) e = write_all(fd, bytes);
+  if (e == 0 && ::fsync(fd) != 0) e = errno;
+  if (::close(fd) != 0 && e == 0) e = errno;
+  if (e != 0) ::unlink(temp.c_str());
+  return e;
 }
 
 // Copies what is left of `in` to `out`. Returns 0 or the error number.
@@ -232,17 +252,50 @@ int make_folders(const fs::path& dir, unsigned mode) {
 
 int replace_file(const fs::path& path, std::string_view bytes, unsigned mode) {
   std::string temp;
-  const int fd = create_temp_file(path, temp);
-  if (fd < 0) return errno;
-
-  int e = 0;
-  if (::fchmod(fd, static_cast<mode_t>(mode)) != 0) e = errno;
-  if (e == 0) e = write_all(fd, bytes);
-  if (e == 0 && ::fsync(fd) != 0) e = errno;
-  if (::close(fd) != 0 && e == 0) e = errno;
-  if (e == 0 && ::rename(temp.c_str(), path.c_str()) != 0) e = errno;
-  if (e != 0) {
+  if (int e = write_temp_file(path, bytes, mode, temp); e != 0) return e;
+  if (::rename(temp.c_str(), path.c_str()) != 0) {
+    const int e = errno;
     ::unlink(temp.c_str());
+    return e;
+  }
+  sync_folder(path.parent_path());
+  return 0;
+}
+
+int replace_file_keeping_old(const fs::path& path, std::string_view bytes, unsigned mode, const fs::path& keep_as) {
+  // A kept name that is taken, or cannot be used at all, is found before anything is written.
+  struct stat st;
+  if (::lstat(keep_as.c_str(), &st) == 0) return EEXIST;
+  if (errno != ENOENT) return errno;
+
+  std::string temp;
+  if (int e = write_temp_file(path, bytes, mode, temp); e != 0) return e;
+  if (::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, path.c_str(), RENAME_EXCHANGE) != 0) {
+    int e = errno;
+    if (e != EINVAL && e != ENOSYS && e != EOPNOTSUPP) {
+      ::unlink(temp.c_str());
+      return e;
+    }
+    // Only as a last resort, on a file system that cannot swap two names: the old file moves to its
+    // kept name first, so a stop before the new file is moved in leaves no file at `path`.
+    e = move_to_new_name(path, keep_as);
+    if (e == 0 && ::rename(temp.c_str(), path.c_str()) != 0) {
+      e = errno;
+      (void)move_to_new_name(keep_as, path);
+    }
+    if (e != 0) {
+      ::unlink(temp.c_str());
+      return e;
+    }
+    sync_folder(path.parent_path());
+    return 0;
+  }
+
+  // `path` holds the new file now, and the temporary name the old one: a stop from here on leaves the
+  // old file there, which remove_temp_files leaves alone, since it is not the running user's.
+  if (int e = move_to_new_name(temp, keep_as); e != 0) {
+    // The old file goes back to `path`; the new one then goes with its temporary name.
+    if (::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, path.c_str(), RENAME_EXCHANGE) == 0) ::unlink(temp.c_str());
     return e;
   }
   sync_folder(path.parent_path());
@@ -282,9 +335,12 @@ int remove_temp_files(const fs::path& path) {
       break;
     }
     if (!is_temp_name(entry->d_name, prefix)) continue;
-    // Looked at without following a link; only a regular file goes, by its name in this folder.
+    // Looked at without following a link; only a regular file of the running user's goes, by its
+    // name in this folder. A stopped save of ours always leaves a file of our own; another user's
+    // is an old file that replace_file_keeping_old swapped out, and its only copy.
     struct stat st;
     if (::fstatat(dir_fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
+    if (st.st_uid != ::geteuid()) continue;
     if (::unlinkat(dir_fd, entry->d_name, 0) != 0 && errno != ENOENT && first_error == 0) first_error = errno;
   }
   ::closedir(dir);

@@ -117,5 +117,41 @@ TEST(SmallFiles, AddNameCopiesWhereTheLinkIsRefused) {
   EXPECT_EQ(names, (std::vector<std::string>{"file", "kept", "taken"}));
 }
 
+// A save of ours stopped halfway leaves a temporary file of ours; one of another user's under such a
+// name is an old settings file that a save had swapped out and not yet given its kept name, so the
+// clean-up leaves it, whoever runs it.
+TEST(SmallFiles, RemoveTempFilesRemovesOnlyTheRunningUsersOwnFiles) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root can give a file to another user here";
+  TempDir tmp;
+  ::chmod(tmp.path().c_str(), 0755);
+  const fs::path folder = tmp.path() / "folder";
+  fs::create_directory(folder);
+  ASSERT_EQ(::chown(folder.c_str(), kNobodyId, kNobodyId), 0);
+  const fs::path roots = folder / ".settings.json.tmp-r00t00";
+  const fs::path nobodys = folder / ".settings.json.tmp-n0b0dy";
+  const auto put_both = [&] {
+    write_file(roots, "root's");
+    write_file(nobodys, "nobody's");
+    ASSERT_EQ(::chown(nobodys.c_str(), kNobodyId, kNobodyId), 0);
+  };
+  const auto names = [&] {
+    std::vector<std::string> out;
+    for (const auto& e : fs::directory_iterator(folder)) out.push_back(e.path().filename().string());
+    return out;
+  };
+
+  put_both();
+  const int as_nobody =
+      run_in_child([&] { return become_nobody() ? remove_temp_files(folder / "settings.json") : 100; });
+  EXPECT_EQ(as_nobody, 0);
+  EXPECT_EQ(names(), std::vector<std::string>{roots.filename().string()});
+  EXPECT_EQ(read_file(roots), "root's");
+
+  put_both();
+  EXPECT_EQ(remove_temp_files(folder / "settings.json"), 0);
+  EXPECT_EQ(names(), std::vector<std::string>{nobodys.filename().string()});
+  EXPECT_EQ(read_file(nobodys), "nobody's");
+}
+
 }  // namespace
 }  // namespace harnwick

@@ -17,6 +17,13 @@ namespace harnwick {
 
 namespace fs = std::filesystem;
 
+namespace {
+
+// settings.json holds the QRZ password: readable and writable by its owner only.
+constexpr unsigned kSettingsFileMode = 0600;
+
+}  // namespace
+
 std::string os_error_text(int error_number) {
   return std::system_category().message(error_number) + " (os error " + std::to_string(error_number) + ")";
 }
@@ -71,7 +78,9 @@ Status Settings::save(const fs::path& path) const {
 
   // The new text goes to a temporary file beside the old one, reaches the disk, and then takes
   // the old file's place in one step: a failure at any point leaves the old file whole.
-  if (int e = replace_file(target.path, settings_json_text(*this), 0600); e != 0) return Error{os_error_text(e)};
+  if (int e = replace_file(target.path, settings_json_text(*this), kSettingsFileMode); e != 0) {
+    return Error{os_error_text(e)};
+  }
   return ok_status();
 }
 
@@ -94,17 +103,24 @@ std::string utc_stamp(std::chrono::system_clock::time_point now) {
 
 }  // namespace
 
-Result<std::optional<fs::path>> keep_unusable_settings_file(const fs::path& path,
-                                                            std::chrono::system_clock::time_point now) {
+Result<std::optional<KeptSettingsFile>> keep_unusable_settings_file(const fs::path& path, const Settings& next,
+                                                                    std::chrono::system_clock::time_point now) {
   const WriteTarget target = write_target(path);
-  if (target.error != 0 || target.kind != FileKind::regular) return std::optional<fs::path>();
+  if (target.error != 0 || target.kind != FileKind::regular) return std::optional<KeptSettingsFile>();
   const std::string base = target.path.filename().string() + ".unreadable-" + utc_stamp(now);
   for (int n = 1; n <= 1000; ++n) {
     const fs::path kept = target.path.parent_path() / (n == 1 ? base : base + "-" + std::to_string(n));
     const int e = add_name(target.path, kept);
-    if (e == 0) return std::optional<fs::path>(kept);
-    if (e == ENOENT) return std::optional<fs::path>();  // gone since it was looked at
-    if (e != EEXIST) return Error{"the old file could not be kept: " + os_error_text(e)};
+    if (e == 0) return std::optional<KeptSettingsFile>(KeptSettingsFile{kept, false});
+    if (e == ENOENT) return std::optional<KeptSettingsFile>();  // gone since it was looked at
+    if (e == EEXIST) continue;
+    // Neither a second name nor a copy: most often a file of root's, readable by root only, that a
+    // run with sudo left in the user's own folder. The new settings are swapped in for it in one
+    // step and it then moves to the kept name, so settings.json is never missing.
+    const int swapped = replace_file_keeping_old(target.path, settings_json_text(next), kSettingsFileMode, kept);
+    if (swapped == 0) return std::optional<KeptSettingsFile>(KeptSettingsFile{kept, true});
+    if (swapped == ENOENT) return std::optional<KeptSettingsFile>();
+    if (swapped != EEXIST) return Error{"the old file could not be kept: " + os_error_text(swapped)};
   }
   return Error{"the old file could not be kept: " + os_error_text(EEXIST)};
 }

@@ -8,9 +8,11 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "child_process.h"
@@ -234,24 +236,26 @@ TEST(KeepUnusableSettingsFile, KeepsBytesAndModeUnderAFreeNameBesideTheFile) {
   const std::string bad = "{\"hotspots\": [{\"name\": \"Lo\xff\"";
   write_file(file, bad);
   ::chmod(file.c_str(), 0640);
-  auto kept = keep_unusable_settings_file(file, at_18_10_28());
+  auto kept = keep_unusable_settings_file(file, sample_settings(), at_18_10_28());
   ASSERT_TRUE(kept) << kept.error();
   ASSERT_TRUE(kept.value());
-  EXPECT_EQ(*kept.value(), tmp.path() / "settings.json.unreadable-20261214T181028Z");
+  EXPECT_EQ(kept.value()->path, tmp.path() / "settings.json.unreadable-20261214T181028Z");
+  EXPECT_FALSE(kept.value()->saved);
+  EXPECT_EQ(read_file(file), bad);
   ASSERT_TRUE(sample_settings().save(file));
   EXPECT_EQ(read_file(file), settings_json_text(sample_settings()));
-  EXPECT_EQ(read_file(*kept.value()), bad);
-  EXPECT_EQ(mode_of(*kept.value()), 0640u);
+  EXPECT_EQ(read_file(kept.value()->path), bad);
+  EXPECT_EQ(mode_of(kept.value()->path), 0640u);
 
   write_file(file, "second");
-  auto again = keep_unusable_settings_file(file, at_18_10_28());
+  auto again = keep_unusable_settings_file(file, sample_settings(), at_18_10_28());
   ASSERT_TRUE(again && again.value()) << (again ? "" : again.error());
-  EXPECT_EQ(*again.value(), tmp.path() / "settings.json.unreadable-20261214T181028Z-2");
-  EXPECT_EQ(read_file(*again.value()), "second");
-  EXPECT_EQ(read_file(*kept.value()), bad);
-  EXPECT_EQ(kept_file_notice("Could not read settings.json: x", *kept.value()),
+  EXPECT_EQ(again.value()->path, tmp.path() / "settings.json.unreadable-20261214T181028Z-2");
+  EXPECT_EQ(read_file(again.value()->path), "second");
+  EXPECT_EQ(read_file(kept.value()->path), bad);
+  EXPECT_EQ(kept_file_notice("Could not read settings.json: x", kept.value()->path),
             "Could not read settings.json: x. Using the defaults; the old file was kept as " +
-                kept.value()->string() + ".");
+                kept.value()->path.string() + ".");
 }
 
 // Through a link the file kept is the one the save would replace, beside it; with no regular file
@@ -262,20 +266,20 @@ TEST(KeepUnusableSettingsFile, KeepsTheLinkedFileAndNothingWhereThereIsNoFile) {
   fs::create_directory(tmp.path() / "config");
   const fs::path link = tmp.path() / "config" / "settings.json";
   fs::create_symlink("../real/harnwick.json", link);
-  auto nothing = keep_unusable_settings_file(link, at_18_10_28());
+  auto nothing = keep_unusable_settings_file(link, sample_settings(), at_18_10_28());
   ASSERT_TRUE(nothing);
   EXPECT_EQ(nothing.value(), std::nullopt);
 
   write_file(tmp.path() / "real" / "harnwick.json", "");
-  auto kept = keep_unusable_settings_file(link, at_18_10_28());
+  auto kept = keep_unusable_settings_file(link, sample_settings(), at_18_10_28());
   ASSERT_TRUE(kept && kept.value()) << (kept ? "" : kept.error());
-  EXPECT_EQ(*kept.value(), fs::canonical(tmp.path() / "real") / "harnwick.json.unreadable-20261214T181028Z");
-  EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(*kept.value())));
+  EXPECT_EQ(kept.value()->path, fs::canonical(tmp.path() / "real") / "harnwick.json.unreadable-20261214T181028Z");
+  EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(kept.value()->path)));
   EXPECT_EQ(names_in(tmp.path() / "config"), std::vector<std::string>{"settings.json"});
 
   fs::remove(link);
   fs::create_directory(link);
-  auto folder = keep_unusable_settings_file(link, at_18_10_28());
+  auto folder = keep_unusable_settings_file(link, sample_settings(), at_18_10_28());
   ASSERT_TRUE(folder);
   EXPECT_EQ(folder.value(), std::nullopt);
 }
@@ -297,6 +301,26 @@ struct OthersFileInOwnFolder {
   }
 };
 
+// Runs `body` in a child process killed as it enters its first, second ... system call, each time
+// after `prepare`, and after each stop calls `check` with the place of the stop; ends once body
+// runs to its end (which must return 0) or a check has failed fatally. False when this system does
+// not let a test trace its own child process.
+bool stop_at_each_system_call(const std::function<void()>& prepare, const std::function<int()>& body,
+                              const std::function<void(const std::string& at)>& check) {
+  for (int n = 1;; ++n) {
+    prepare();
+    if (::testing::Test::HasFatalFailure()) return true;
+    const StoppedChild run = run_stopped_at_system_call(body, n);
+    if (!run.traced) return false;
+    if (!run.killed) {
+      EXPECT_EQ(run.exit_status, 0) << "run to its end";
+      return true;
+    }
+    check("stopped at system call " + std::to_string(n) + " (number " + std::to_string(run.call_number) + ")");
+    if (::testing::Test::HasFatalFailure()) return true;
+  }
+}
+
 // Where the old file may not be linked it is copied, and settings.json stays in place meanwhile:
 // the child that keeps the old file and saves, acting as nobody, is killed as it enters each of its
 // system calls in turn. After every stop settings.json is there with the old bytes, or with the
@@ -310,22 +334,13 @@ TEST(KeepUnusableSettingsFile, AStopAtAnyStepOfACopyingSaveLeavesTheOldFileInPla
   const auto keep_and_save = [&] {
     if (!become_nobody()) return 100;
     if (::link(dir.file.c_str(), (dir.folder / "probe").c_str()) == 0 || errno != EPERM) return 101;
-    auto k = keep_unusable_settings_file(dir.file, at_18_10_28());
-    if (!k || k.value() != kept) return 102;
+    auto k = keep_unusable_settings_file(dir.file, sample_settings(), at_18_10_28());
+    if (!k || !k.value() || k.value()->path != kept || k.value()->saved) return 102;
     return sample_settings().save(dir.file) ? 0 : 103;
   };
 
   bool stopped_with_both = false;  // a stop fell between the whole copy and the new file's arrival
-  for (int n = 1;; ++n) {
-    dir.put(bad, 0644);
-    const StoppedChild run = run_stopped_at_system_call(keep_and_save, n);
-    if (!run.traced) GTEST_SKIP() << "this system does not let a test trace its own child process";
-    if (!run.killed) {
-      ASSERT_EQ(run.exit_status, 0);
-      break;
-    }
-    const std::string at = "stopped at system call " + std::to_string(n) + " (number " +
-                           std::to_string(run.call_number) + ")";
+  const auto check = [&](const std::string& at) {
     const std::string now = read_file(dir.file);
     if (now != new_text) {
       ASSERT_EQ(now, bad) << at;
@@ -336,7 +351,11 @@ TEST(KeepUnusableSettingsFile, AStopAtAnyStepOfACopyingSaveLeavesTheOldFileInPla
     } else {
       ASSERT_NE(now, new_text) << at;
     }
+  };
+  if (!stop_at_each_system_call([&] { dir.put(bad, 0644); }, keep_and_save, check)) {
+    GTEST_SKIP() << "this system does not let a test trace its own child process";
   }
+  if (HasFatalFailure()) return;
   EXPECT_TRUE(stopped_with_both);
   EXPECT_EQ(read_file(dir.file), new_text);
   EXPECT_EQ(read_file(kept), bad);
@@ -344,20 +363,133 @@ TEST(KeepUnusableSettingsFile, AStopAtAnyStepOfACopyingSaveLeavesTheOldFileInPla
   EXPECT_EQ(names_in(dir.folder), (std::vector<std::string>{"settings.json", kept.filename().string()}));
 }
 
-// An old file that can be neither linked nor read (root's, readable by root only) cannot be kept:
-// the error says so, and it stays settings.json, with nothing beside it.
-TEST(KeepUnusableSettingsFile, AFileThatCanBeNeitherLinkedNorCopiedStaysWhereItIs) {
+// The user id that owns `p`; -1 when it cannot be examined.
+long owner_of(const fs::path& p) {
+  struct stat st;
+  return ::lstat(p.c_str(), &st) == 0 ? static_cast<long>(st.st_uid) : -1;
+}
+
+// The names in `dir` that a save's temporary file for settings.json has.
+std::vector<std::string> temp_names_in(const fs::path& dir) {
+  std::vector<std::string> names;
+  for (const std::string& name : names_in(dir)) {
+    if (name.starts_with(".settings.json.tmp-")) names.push_back(name);
+  }
+  return names;
+}
+
+// The case met most: an old file that can be neither linked nor read (root's, readable by root
+// only, as a run with sudo leaves it) in the user's own folder. It is swapped for the new settings
+// in one step and then moved to the first free kept name (here "-2": the first is taken), owner
+// and mode as they were; the new settings.json is the user's own.
+TEST(KeepUnusableSettingsFile, AFileThatCanBeNeitherLinkedNorCopiedIsSwappedForTheNewSettings) {
   if (const std::string why = why_others_files_cannot_be_linked(); !why.empty()) GTEST_SKIP() << why;
   OthersFileInOwnFolder dir;
   dir.put("{not json", 0600);
+  const fs::path taken = dir.folder / "settings.json.unreadable-20261214T181028Z";
+  const fs::path kept = dir.folder / "settings.json.unreadable-20261214T181028Z-2";
+  write_file(taken, "taken");
   const int status = run_in_child([&] {
     if (!become_nobody()) return 100;
-    auto k = keep_unusable_settings_file(dir.file, at_18_10_28());
-    return !k && k.error() == "the old file could not be kept: " + os_error_text(EACCES) ? 0 : 101;
+    auto k = keep_unusable_settings_file(dir.file, sample_settings(), at_18_10_28());
+    if (!k) {
+      std::fprintf(stderr, "the keep failed: %s\n", k.error().c_str());
+      return 101;
+    }
+    return k.value() && k.value()->path == kept && k.value()->saved ? 0 : 102;
+  });
+  ASSERT_EQ(status, 0);
+  EXPECT_EQ(read_file(dir.file), settings_json_text(sample_settings()));
+  EXPECT_EQ(owner_of(dir.file), static_cast<long>(kNobodyId));
+  EXPECT_EQ(mode_of(dir.file), 0600u);
+  EXPECT_EQ(read_file(kept), "{not json");
+  EXPECT_EQ(owner_of(kept), 0);
+  EXPECT_EQ(mode_of(kept), 0600u);
+  EXPECT_EQ(read_file(taken), "taken");
+  EXPECT_EQ(names_in(dir.folder),
+            (std::vector<std::string>{"settings.json", taken.filename().string(), kept.filename().string()}));
+}
+
+// The same save, killed as it enters each of its system calls in turn. After every stop
+// settings.json is there, with the old bytes or the whole new text, and the old bytes are under
+// settings.json, the kept name or a temporary name; the clean-up of the next start, run by the
+// same user, removes the save's own temporary file but never the old one.
+TEST(KeepUnusableSettingsFile, AStopAtAnyStepOfASwappingSaveLeavesSettingsJsonAndTheOldBytes) {
+  if (const std::string why = why_others_files_cannot_be_linked(); !why.empty()) GTEST_SKIP() << why;
+  OthersFileInOwnFolder dir;
+  const std::string bad = "{\"callsign\": \"G4ABC\", \"hotspots\": [{\"name\": \"Lo\xff\"";
+  const std::string new_text = settings_json_text(sample_settings());
+  const fs::path kept = dir.folder / "settings.json.unreadable-20261214T181028Z";
+  const auto keep = [&] {
+    if (!become_nobody()) return 100;
+    auto k = keep_unusable_settings_file(dir.file, sample_settings(), at_18_10_28());
+    return k && k.value() && k.value()->path == kept && k.value()->saved ? 0 : 101;
+  };
+  const auto old_bytes_survive = [&] {
+    if (read_file(dir.file) == bad || read_file(kept) == bad) return true;
+    for (const std::string& name : temp_names_in(dir.folder)) {
+      if (read_file(dir.folder / name) == bad) return true;
+    }
+    return false;
+  };
+
+  bool stopped_between = false;  // a stop left the old file under the temporary name
+  const auto check = [&](const std::string& at) {
+    ASSERT_TRUE(fs::is_regular_file(dir.file)) << at;
+    const std::string now = read_file(dir.file);
+    if (now != new_text) {
+      ASSERT_EQ(now, bad) << at;
+    }
+    if (fs::exists(kept)) {
+      ASSERT_EQ(read_file(kept), bad) << at;
+    }
+    ASSERT_TRUE(old_bytes_survive()) << at;
+    if (now == new_text && !fs::exists(kept)) stopped_between = true;
+
+    ASSERT_EQ(run_in_child([&] { return become_nobody() ? remove_temp_files(dir.file) : 100; }), 0) << at;
+    EXPECT_TRUE(old_bytes_survive()) << at;
+    for (const std::string& name : temp_names_in(dir.folder)) {
+      EXPECT_EQ(read_file(dir.folder / name), bad) << at << ": " << name;
+      EXPECT_EQ(owner_of(dir.folder / name), 0) << at << ": " << name;
+    }
+  };
+  if (!stop_at_each_system_call([&] { dir.put(bad, 0600); }, keep, check)) {
+    GTEST_SKIP() << "this system does not let a test trace its own child process";
+  }
+  if (HasFatalFailure()) return;
+  EXPECT_TRUE(stopped_between);
+  EXPECT_EQ(read_file(dir.file), new_text);
+  EXPECT_EQ(owner_of(dir.file), static_cast<long>(kNobodyId));
+  EXPECT_EQ(read_file(kept), bad);
+  EXPECT_EQ(owner_of(kept), 0);
+  EXPECT_EQ(mode_of(kept), 0600u);
+  EXPECT_EQ(names_in(dir.folder), (std::vector<std::string>{"settings.json", kept.filename().string()}));
+}
+
+// Where the file can be neither linked, read nor moved (root's, in a shared folder with the sticky
+// bit, as /tmp is), it cannot be kept: the error says so, nothing is written, and it stays
+// settings.json, with nothing beside it.
+TEST(KeepUnusableSettingsFile, AFileThatCanBeNeitherLinkedCopiedNorMovedStaysWhereItIs) {
+  if (const std::string why = why_others_files_cannot_be_linked(); !why.empty()) GTEST_SKIP() << why;
+  TempDir tmp;
+  ::chmod(tmp.path().c_str(), 0755);
+  const fs::path folder = tmp.path() / "shared";
+  fs::create_directory(folder);
+  ASSERT_EQ(::chmod(folder.c_str(), 01777), 0);
+  const fs::path file = folder / "settings.json";
+  write_file(file, "{not json");
+  ASSERT_EQ(::chmod(file.c_str(), 0600), 0);
+  const int status = run_in_child([&] {
+    if (!become_nobody()) return 100;
+    auto k = keep_unusable_settings_file(file, sample_settings(), at_18_10_28());
+    if (k) return 101;
+    if (k.error() == "the old file could not be kept: " + os_error_text(EPERM)) return 0;
+    std::fprintf(stderr, "the keep failed otherwise: %s\n", k.error().c_str());
+    return 102;
   });
   EXPECT_EQ(status, 0);
-  EXPECT_EQ(read_file(dir.file), "{not json");
-  EXPECT_EQ(names_in(dir.folder), std::vector<std::string>{"settings.json"});
+  EXPECT_EQ(read_file(file), "{not json");
+  EXPECT_EQ(names_in(folder), std::vector<std::string>{"settings.json"});
 }
 
 TEST(SettingsClone, IsAnEqualIndependentCopy) {

@@ -217,13 +217,14 @@ Result<QrzResult> Core::save_qrz(std::string_view username, std::string_view pas
 
 Status Core::write_settings(const Settings& s) {
   if (unusable_) {
-    auto kept = keep_unusable_settings_file(settings_path_, std::chrono::system_clock::now());
+    auto kept = keep_unusable_settings_file(settings_path_, s, std::chrono::system_clock::now());
     if (!kept) return Error{kept.error()};
     if (kept.value()) {
       std::lock_guard notice_lock(notice_mutex_);
-      load_notice_ = kept_file_notice(*unusable_, *kept.value());
+      load_notice_ = kept_file_notice(*unusable_, kept.value()->path);
     }
     unusable_.reset();
+    if (kept.value() && kept.value()->saved) return ok_status();
   }
   return s.save(settings_path_);
 }

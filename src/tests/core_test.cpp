@@ -1,15 +1,19 @@
 #include "app/core.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <cstdio>
 #include <filesystem>
 #include <future>
 #include <mutex>
 #include <thread>
 
+#include "child_process.h"
 #include "core_harness.h"
 #include "settings/settings_file.h"
 #include "settings/validation.h"
@@ -288,6 +292,55 @@ TEST(Core, StartingRemovesWhatAStoppedSaveLeftBehind) {
   EXPECT_EQ(read_file(folder / ".settings.json.tmpfoo"), "keep");
   EXPECT_EQ(core->snapshot().callsign, "G4ABC");
   core->shutdown();
+}
+
+// The case met most: a settings.json left by a run with sudo (root's, readable by root only) in the
+// user's own folder. The load cannot read it and runs on the defaults; the first save still works,
+// and the old file is kept, owner and mode as they were, under the name the notice gives.
+TEST(Core, AnotherUsersUnreadableFileIsKeptByTheFirstSave) {
+  if (const std::string why = why_others_files_cannot_be_linked(); !why.empty()) GTEST_SKIP() << why;
+  TempDir dir{"core-sudo"};
+  ::chmod(dir.path().c_str(), 0755);
+  const fs::path folder = dir.path() / "config";
+  fs::create_directory(folder);
+  ASSERT_EQ(::chown(folder.c_str(), kNobodyId, kNobodyId), 0);
+  const fs::path file = folder / "settings.json";
+  const std::string old_text = "{\"callsign\": \"G4ABC\"}";
+  write_file(file, old_text);
+  ASSERT_EQ(::chmod(file.c_str(), 0600), 0);
+
+  // The child answers 0, or from 100 on the first step that did not hold.
+  const int status = run_in_child([&] {
+    if (!become_nobody()) return 100;
+    std::shared_ptr<Core> core = Core::create(file, "0.0.24", {}, CoreDeps{});
+    const std::string unreadable = "Could not read settings.json: " + os_error_text(EACCES);
+    if (core->snapshot().warning != unreadable) return 101;
+    if (Status saved = core->save_callsign("M0ABC"); !saved) {
+      std::fprintf(stderr, "the save failed: %s\n", saved.error().c_str());
+      return 102;
+    }
+    const Lines names = files_in(folder);
+    if (names.size() != 2 || !names[1].starts_with("settings.json.unreadable-")) return 103;
+    const std::string kept = (folder / names[1]).string();
+    if (core->snapshot().warning != unreadable + ". Using the defaults; the old file was kept as " + kept + ".") {
+      return 104;
+    }
+    core->shutdown();
+    return 0;
+  });
+  ASSERT_EQ(status, 0);
+  const Lines names = files_in(folder);
+  ASSERT_EQ(names.size(), 2u);
+  EXPECT_EQ(names[0], "settings.json");
+  EXPECT_EQ(Settings::load(file).settings.callsign, "M0ABC");
+  const fs::path kept = folder / names[1];
+  EXPECT_EQ(read_file(kept), old_text);
+  EXPECT_EQ(mode_of(kept), 0600u);
+  struct stat st {};
+  ASSERT_EQ(::stat(kept.c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, 0u);
+  ASSERT_EQ(::stat(file.c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, kNobodyId);
 }
 
 // A load that used the file, or found none, keeps nothing.

@@ -60,10 +60,24 @@ int replace_file(const std::filesystem::path& path, std::string_view bytes, unsi
 // `from` as it is. Never replaces anything at `to` (EEXIST). Returns 0 or the error number.
 int add_name(const std::filesystem::path& from, const std::filesystem::path& to);
 
-// Removes what replace_file and add_name leave in `path`'s folder when the program is stopped
-// before they end: regular files named exactly as their temporary files for `path`
-// (".{name}.tmp-" and six letters or digits). Links, folders and every other name stay. Returns 0,
-// or the first error met (the folder could not be read, a file could not be removed).
+// Replaces the file at `path` with `bytes` like replace_file, keeping the old file under the new name
+// `keep_as` in the same folder, for a file that may be neither linked nor read (another user's):
+// the new file reaches the disk under a temporary name and is swapped with the old one in one step,
+// so `path` is never missing, and the old file then moves from the temporary name to `keep_as`.
+// Where the file system cannot swap two names, the old file is moved to `keep_as` first and `path`
+// is missing until the new file is moved in. Never replaces anything at `keep_as` (EEXIST). Returns
+// 0 or the error number; after an error `path` holds the old file and nothing else is left, unless
+// even putting the old file back failed (then it keeps the temporary name, which
+// remove_temp_files leaves alone as another user's file).
+int replace_file_keeping_old(const std::filesystem::path& path, std::string_view bytes, unsigned mode,
+                             const std::filesystem::path& keep_as);
+
+// Removes what replace_file, add_name and replace_file_keeping_old leave in `path`'s folder when
+// the program is stopped before they end: regular files of the running user's named exactly as
+// their temporary files for `path` (".{name}.tmp-" and six letters or digits). Another user's file
+// under such a name is an old file swapped out by replace_file_keeping_old that never reached its
+// kept name, so it stays, as do links, folders and every other name. Returns 0, or the first error
+// met (the folder could not be read, a file could not be removed).
 int remove_temp_files(const std::filesystem::path& path);
 
 }  // namespace harnwick

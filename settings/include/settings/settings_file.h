@@ -37,14 +37,23 @@ inline constexpr std::uint64_t kSettingsFileLimit = std::uint64_t{4} << 20;
 // the system's text for a folder, else "it is a named pipe, not a regular file" and the like.
 std::string not_a_file_text(FileKind kind);
 
+// Where keep_unusable_settings_file put the settings file that could not be used.
+struct KeptSettingsFile {
+  std::filesystem::path path;  // the name the old file is kept under
+  bool saved = false;          // the new settings already took its place, so no save is left to do
+};
+
 // Before the first save replaces a settings file that could not be used: gives the file that a save
 // to `path` would replace (links followed) the further name "{name}.unreadable-{UTC time}" beside
 // it, with "-2", "-3" ... added while that name is taken, so it keeps its bytes and mode; where the
 // system refuses that second name, the kept name gets a copy, and the file stays in place until
-// the save replaces it. Returns the kept name; none when no regular file is there; the error when
-// it could not be kept.
-Result<std::optional<std::filesystem::path>> keep_unusable_settings_file(const std::filesystem::path& path,
-                                                                         std::chrono::system_clock::time_point now);
+// the save replaces it. Where it can be neither linked nor read (another user's file), `next` is
+// saved by swapping it in for the file in one step, and the file then moves to the kept name
+// (`saved` is set). Returns the kept file; none when no regular file is there; the error when it
+// could not be kept, and then nothing was written.
+Result<std::optional<KeptSettingsFile>> keep_unusable_settings_file(const std::filesystem::path& path,
+                                                                    const Settings& next,
+                                                                    std::chrono::system_clock::time_point now);
 
 // The notice once the file that could not be used (SettingsLoad::unusable) was kept as `kept`.
 std::string kept_file_notice(std::string_view unusable, const std::filesystem::path& kept);
