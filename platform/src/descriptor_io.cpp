@@ -7,15 +7,11 @@
 #include <cerrno>
 #include <climits>
 
+#include "platform/system_error.h"
+
 namespace harnwick {
 
 namespace {
-
-std::string errno_text(int err) {
-  char buf[256];
-  // GNU strerror_r returns the text (possibly not in buf).
-  return strerror_r(err, buf, sizeof buf);
-}
 
 // Milliseconds left until `deadline`, rounded up (so a wait never ends before it), never below 0.
 int wait_ms_until(DeadlineReader::Clock::time_point deadline) {
@@ -45,7 +41,7 @@ DeadlineReader::Status DeadlineReader::read_some(std::string& out, Clock::time_p
     const int r = ::poll(&pfd, 1, wait_ms_until(deadline));
     if (r < 0) {
       if (errno == EINTR) continue;
-      error_ = errno_text(errno);
+      error_ = system_error_text(errno);
       return Status::error;
     }
     if (r == 0) return Status::timeout;
@@ -58,7 +54,7 @@ DeadlineReader::Status DeadlineReader::read_some(std::string& out, Clock::time_p
     if (n == 0) return Status::end;
     // Nothing after all (a non-blocking descriptor) or a signal: look again until the deadline.
     if (errno == EINTR || errno == EAGAIN) continue;
-    error_ = errno_text(errno);
+    error_ = system_error_text(errno);
     return Status::error;
   }
 }

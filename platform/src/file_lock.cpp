@@ -5,22 +5,17 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <system_error>
 #include <utility>
 
+#include "platform/system_error.h"
+
 namespace harnwick {
-
-namespace {
-
-std::string system_text(int error_number) { return std::system_category().message(error_number); }
-
-}  // namespace
 
 Result<std::optional<FileLock>> FileLock::try_lock(const std::filesystem::path& path) {
   // Read-only is enough to lock; without waiting, so something other than a file there (a named
   // pipe) cannot hold the start up.
   const int fd = ::open(path.c_str(), O_RDONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600);
-  if (fd < 0) return Error{system_text(errno)};
+  if (fd < 0) return Error{system_error_text(errno)};
   int result = 0;
   do {
     result = ::flock(fd, LOCK_EX | LOCK_NB);
@@ -29,7 +24,7 @@ Result<std::optional<FileLock>> FileLock::try_lock(const std::filesystem::path& 
     const int e = errno;
     ::close(fd);
     if (e == EWOULDBLOCK) return std::optional<FileLock>();
-    return Error{system_text(e)};
+    return Error{system_error_text(e)};
   }
   return std::optional<FileLock>(FileLock(fd));
 }

@@ -16,19 +16,13 @@
 #include <cstring>
 
 #include "platform/stop_signals.h"
+#include "platform/system_error.h"
 
 extern char** environ;
 
 namespace harnwick {
 
 namespace {
-
-std::string errno_text(int err) {
-  char buf[256];
-  // GNU strerror_r returns the text (possibly not in buf).
-  const char* s = strerror_r(err, buf, sizeof buf);
-  return s;
-}
 
 void close_fd(int& fd) {
   if (fd >= 0) {
@@ -95,10 +89,10 @@ std::vector<char*> c_array(std::vector<std::string>& strings) {
 void ignore_sigpipe() { ::signal(SIGPIPE, SIG_IGN); }
 
 Result<std::string> find_program(std::string_view program, std::string_view path_list) {
-  if (program.empty()) return Error{errno_text(ENOENT)};
+  if (program.empty()) return Error{system_error_text(ENOENT)};
   if (program.find('/') != std::string_view::npos) {
     std::string p(program);
-    if (::access(p.c_str(), X_OK) != 0) return Error{errno_text(errno)};
+    if (::access(p.c_str(), X_OK) != 0) return Error{system_error_text(errno)};
     return p;
   }
   int last_err = ENOENT;
@@ -118,7 +112,7 @@ Result<std::string> find_program(std::string_view program, std::string_view path
     }
     start = colon + 1;
   }
-  return Error{errno_text(last_err)};
+  return Error{system_error_text(last_err)};
 }
 
 void wipe_texts(std::vector<std::string>& texts) {
@@ -151,7 +145,7 @@ Result<std::unique_ptr<Process>> Process::spawn(const SpawnOptions& options) {
     if (modes[i] == StdStream::pipe && ::pipe2(pipes[i], O_CLOEXEC) != 0) {
       int err = errno;
       close_all();
-      return Error{options.program + ": " + errno_text(err)};
+      return Error{options.program + ": " + system_error_text(err)};
     }
   }
 
@@ -201,7 +195,7 @@ Result<std::unique_ptr<Process>> Process::spawn(const SpawnOptions& options) {
   posix_spawnattr_destroy(&attr);
   if (rc != 0) {
     close_all();
-    return Error{options.program + ": " + (rc < 0 ? std::string("the program is closing") : errno_text(rc))};
+    return Error{options.program + ": " + (rc < 0 ? std::string("the program is closing") : system_error_text(rc))};
   }
 
   std::unique_ptr<Process> p(new Process());
@@ -248,7 +242,7 @@ Process::~Process() {
 }
 
 Status Process::write_stdin(std::string_view data) {
-  if (in_fd_ < 0) return Error{errno_text(EBADF)};
+  if (in_fd_ < 0) return Error{system_error_text(EBADF)};
   // A child that already ended (an SSH client refused at once) has closed its end: the write
   // raises SIGPIPE, which by default ends the whole program. Hold the signal back on this thread
   // while writing and take away the one our own write raised, so the write only fails with EPIPE,
@@ -280,7 +274,7 @@ Status Process::write_stdin(std::string_view data) {
     }
   }
   ::pthread_sigmask(SIG_SETMASK, &old_mask, nullptr);
-  if (err != 0) return Error{errno_text(err)};
+  if (err != 0) return Error{system_error_text(err)};
   return ok_status();
 }
 
@@ -447,7 +441,7 @@ LineReader::Status LineReader::read_line(std::string& line, int timeout_ms) {
       return Status::end;
     }
     if (fd_ < 0) {
-      error_ = errno_text(EBADF);
+      error_ = system_error_text(EBADF);
       return Status::error;
     }
     int wait_ms = -1;
@@ -463,7 +457,7 @@ LineReader::Status LineReader::read_line(std::string& line, int timeout_ms) {
     int r = ::poll(&pfd, 1, wait_ms);
     if (r < 0) {
       if (errno == EINTR) continue;
-      error_ = errno_text(errno);
+      error_ = system_error_text(errno);
       return Status::error;
     }
     if (r == 0) return Status::timeout;
@@ -480,7 +474,7 @@ LineReader::Status LineReader::read_line(std::string& line, int timeout_ms) {
     } else if (n == 0) {
       eof_ = true;
     } else if (errno != EINTR && errno != EAGAIN) {
-      error_ = errno_text(errno);
+      error_ = system_error_text(errno);
       return Status::error;
     }
   }

@@ -11,15 +11,11 @@
 #include <cstring>
 #include <utility>
 
+#include "platform/system_error.h"
+
 namespace harnwick {
 
 namespace {
-
-std::string system_text(int err) {
-  char buf[256];
-  // GNU strerror_r returns the text (possibly not in buf).
-  return strerror_r(err, buf, sizeof buf);
-}
 
 struct SpeedRow {
   std::uint32_t baud;
@@ -51,22 +47,22 @@ std::optional<std::string> copy_text(const char* s) {
 Result<std::unique_ptr<SerialPort>> SerialPort::open(const std::string& name, std::uint32_t baud) {
   const std::optional<speed_t> speed = speed_code(baud);
   if (!speed) return Error{"unsupported speed " + std::to_string(baud)};
-  if (name.empty() || name.find('\0') != std::string::npos) return Error{system_text(ENOENT)};
+  if (name.empty() || name.find('\0') != std::string::npos) return Error{system_error_text(ENOENT)};
 
   const int fd = ::open(name.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return Error{system_text(errno)};
+  if (fd < 0) return Error{system_error_text(errno)};
   std::unique_ptr<SerialPort> port(new SerialPort(fd));
 
   termios tio{};
-  if (::tcgetattr(fd, &tio) != 0) return Error{system_text(errno)};
+  if (::tcgetattr(fd, &tio) != 0) return Error{system_error_text(errno)};
   ::cfmakeraw(&tio);
   tio.c_cflag &= ~(CSIZE | PARENB | CSTOPB | CRTSCTS);
   tio.c_cflag |= CS8 | CLOCAL | CREAD;
   tio.c_iflag &= ~(IXON | IXOFF | IXANY);
   tio.c_cc[VMIN] = 0;
   tio.c_cc[VTIME] = 0;
-  if (::cfsetispeed(&tio, *speed) != 0 || ::cfsetospeed(&tio, *speed) != 0) return Error{system_text(errno)};
-  if (::tcsetattr(fd, TCSANOW, &tio) != 0) return Error{system_text(errno)};
+  if (::cfsetispeed(&tio, *speed) != 0 || ::cfsetospeed(&tio, *speed) != 0) return Error{system_error_text(errno)};
+  if (::tcsetattr(fd, TCSANOW, &tio) != 0) return Error{system_error_text(errno)};
   return port;
 }
 
@@ -87,10 +83,10 @@ SerialPort::ReadResult SerialPort::read(char* buffer, std::size_t size, std::chr
     const int ready = ::poll(&p, 1, static_cast<int>(std::min(left, slice).count()));
     if (ready < 0) {
       if (errno == EINTR) continue;
-      return {ReadStatus::error, 0, system_text(errno)};
+      return {ReadStatus::error, 0, system_error_text(errno)};
     }
     if (ready == 0) continue;
-    if (p.revents & POLLNVAL) return {ReadStatus::error, 0, system_text(EBADF)};
+    if (p.revents & POLLNVAL) return {ReadStatus::error, 0, system_error_text(EBADF)};
     const ssize_t n = ::read(fd_, buffer, size);
     if (n > 0) return {ReadStatus::data, static_cast<std::size_t>(n), {}};
     // poll said the port was readable (or hung up) and there is nothing: the stream ended.
@@ -98,10 +94,10 @@ SerialPort::ReadResult SerialPort::read(char* buffer, std::size_t size, std::chr
     const int err = errno;
     if (p.revents & POLLHUP) return {ReadStatus::closed, 0, {}};
     if (err == EAGAIN || err == EWOULDBLOCK || err == EINTR) {
-      if (p.revents & POLLERR) return {ReadStatus::error, 0, system_text(EIO)};
+      if (p.revents & POLLERR) return {ReadStatus::error, 0, system_error_text(EIO)};
       continue;
     }
-    return {ReadStatus::error, 0, system_text(err)};
+    return {ReadStatus::error, 0, system_error_text(err)};
   }
 }
 

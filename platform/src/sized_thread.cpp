@@ -2,9 +2,10 @@
 
 #include <pthread.h>
 
-#include <cstring>
 #include <exception>
 #include <string>
+
+#include "platform/system_error.h"
 
 namespace harnwick {
 
@@ -30,13 +31,13 @@ void* run_job(void* arg) {
 Status run_on_sized_thread(std::size_t stack_bytes, const std::function<void()>& work) {
   pthread_attr_t attr;
   int rc = pthread_attr_init(&attr);
-  if (rc != 0) return Error{std::strerror(rc)};
+  if (rc != 0) return Error{system_error_text(rc)};
   rc = pthread_attr_setstacksize(&attr, stack_bytes);
   Job job{&work, nullptr};
   pthread_t thread;
   if (rc == 0) rc = pthread_create(&thread, &attr, run_job, &job);
   pthread_attr_destroy(&attr);
-  if (rc != 0) return Error{std::strerror(rc)};
+  if (rc != 0) return Error{system_error_text(rc)};
   pthread_join(thread, nullptr);
   if (job.failure) std::rethrow_exception(job.failure);
   return ok_status();

@@ -13,11 +13,11 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/system_error.h"
+
 namespace harnwick {
 
 namespace {
-
-std::string errno_text(int e) { return std::strerror(e); }
 
 timeval to_timeval(std::chrono::milliseconds ms) {
   timeval tv{};
@@ -27,7 +27,7 @@ timeval to_timeval(std::chrono::milliseconds ms) {
 }
 
 Status set_option(int fd, int level, int name, const void* value, socklen_t size) {
-  if (::setsockopt(fd, level, name, value, size) != 0) return Error{errno_text(errno)};
+  if (::setsockopt(fd, level, name, value, size) != 0) return Error{system_error_text(errno)};
   return ok_status();
 }
 
@@ -64,7 +64,7 @@ Result<std::vector<SocketAddress>> resolve_tcp(const std::string& host, std::uin
   const std::string service = std::to_string(port);
   const int rc = ::getaddrinfo(host.c_str(), service.c_str(), &hints, &list);
   if (rc != 0) {
-    if (rc == EAI_SYSTEM) return Error{errno_text(errno)};
+    if (rc == EAI_SYSTEM) return Error{system_error_text(errno)};
     if (rc == EAI_NONAME || rc == EAI_NODATA) return std::vector<SocketAddress>{};
     return Error{::gai_strerror(rc)};
   }
@@ -96,27 +96,27 @@ TcpSocket& TcpSocket::operator=(TcpSocket&& other) noexcept {
 Result<TcpSocket> TcpSocket::connect(const SocketAddress& address, std::chrono::milliseconds timeout,
                                      const std::atomic<bool>* stop) {
   TcpSocket sock(::socket(address.storage.ss_family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, IPPROTO_TCP));
-  if (!sock.valid()) return Error{errno_text(errno)};
+  if (!sock.valid()) return Error{system_error_text(errno)};
   if (::connect(sock.fd_, reinterpret_cast<const sockaddr*>(&address.storage), address.length) != 0) {
-    if (errno != EINPROGRESS) return Error{errno_text(errno)};
+    if (errno != EINPROGRESS) return Error{system_error_text(errno)};
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     for (;;) {
       if (stop != nullptr && stop->load()) return Error{"stopped"};
       const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-      if (left <= std::chrono::milliseconds::zero()) return Error{errno_text(ETIMEDOUT)};
+      if (left <= std::chrono::milliseconds::zero()) return Error{system_error_text(ETIMEDOUT)};
       pollfd p{sock.fd_, POLLOUT, 0};
       const int n = ::poll(&p, 1, static_cast<int>(std::min(left, kConnectSlice).count()));
-      if (n < 0 && errno != EINTR) return Error{errno_text(errno)};
+      if (n < 0 && errno != EINTR) return Error{system_error_text(errno)};
       if (n > 0) break;
     }
     int err = 0;
     socklen_t len = sizeof err;
-    if (::getsockopt(sock.fd_, SOL_SOCKET, SO_ERROR, &err, &len) != 0) return Error{errno_text(errno)};
-    if (err != 0) return Error{errno_text(err)};
+    if (::getsockopt(sock.fd_, SOL_SOCKET, SO_ERROR, &err, &len) != 0) return Error{system_error_text(errno)};
+    if (err != 0) return Error{system_error_text(err)};
   }
   // Back to blocking: receives and sends are bounded by the socket time-outs.
   const int flags = ::fcntl(sock.fd_, F_GETFL);
-  if (flags < 0 || ::fcntl(sock.fd_, F_SETFL, flags & ~O_NONBLOCK) != 0) return Error{errno_text(errno)};
+  if (flags < 0 || ::fcntl(sock.fd_, F_SETFL, flags & ~O_NONBLOCK) != 0) return Error{system_error_text(errno)};
   return sock;
 }
 
@@ -140,7 +140,7 @@ Status TcpSocket::send_all(std::string_view data) {
     const ssize_t n = ::send(fd_, data.data(), data.size(), MSG_NOSIGNAL);
     if (n < 0) {
       if (errno == EINTR) continue;
-      return Error{errno_text(errno)};
+      return Error{system_error_text(errno)};
     }
     data.remove_prefix(static_cast<std::size_t>(n));
   }
@@ -160,7 +160,7 @@ TcpSocket::Received TcpSocket::receive(char* buffer, std::size_t capacity) {
   } else if (errno == ESHUTDOWN) {
     r.kind = Received::Kind::closed;
   } else {
-    r.error = errno_text(errno);
+    r.error = system_error_text(errno);
   }
   return r;
 }

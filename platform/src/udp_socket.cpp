@@ -10,18 +10,13 @@
 #include <cstring>
 #include <utility>
 
+#include "platform/system_error.h"
+
 namespace harnwick {
 
 namespace {
 
-std::string socket_error_text(int err) {
-  char buf[256];
-  // GNU strerror_r returns the text (possibly not in buf).
-  const char* s = strerror_r(err, buf, sizeof buf);
-  return s ? std::string(s) : std::string("error ") + std::to_string(err);
-}
-
-Status last_error() { return Error{socket_error_text(errno)}; }
+Status last_error() { return Error{system_error_text(errno)}; }
 
 in_addr to_in_addr(const Ipv4Address& a) {
   in_addr out{};
@@ -42,7 +37,7 @@ sockaddr_in to_sockaddr(const Ipv4Address& a, std::uint16_t port) {
 
 Result<UdpSocket> UdpSocket::open() {
   const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_UDP);
-  if (fd < 0) return Error{socket_error_text(errno)};
+  if (fd < 0) return Error{system_error_text(errno)};
   return UdpSocket(fd);
 }
 
@@ -98,7 +93,7 @@ UdpSocket::Received UdpSocket::receive(char* buffer, std::size_t capacity) {
       r.status = Receive::timeout;
     } else {
       r.status = Receive::error;
-      r.error = socket_error_text(err);
+      r.error = system_error_text(err);
     }
     return r;
   }
