@@ -3,6 +3,7 @@
 #include <grp.h>
 #include <signal.h>
 #include <sys/ptrace.h>
+#include <sys/syscall.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -23,6 +24,34 @@ pid_t wait_for(pid_t pid, int* status) {
 }
 
 int exit_code(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : -1; }
+
+// Calls that touch no file, made more or fewer times from run to run (the allocator and the
+// sanitizers' runtime map memory as they see fit, a busy machine makes a lock wait, mkostemp asks
+// for random bits only on some runs): not counted, so that the nth call is the same step of the
+// code under test in every run.
+bool is_bookkeeping_call(long number) {
+  switch (number) {
+    case SYS_mmap:
+    case SYS_munmap:
+    case SYS_mprotect:
+    case SYS_madvise:
+    case SYS_mremap:
+    case SYS_brk:
+    case SYS_futex:
+    case SYS_sched_yield:
+    case SYS_nanosleep:
+    case SYS_clock_nanosleep:
+    case SYS_rt_sigprocmask:
+    case SYS_rt_sigaction:
+    case SYS_sigaltstack:
+    case SYS_gettid:
+    case SYS_getpid:
+    case SYS_getrandom:
+      return true;
+    default:
+      return false;
+  }
+}
 
 }  // namespace
 
@@ -93,7 +122,8 @@ StoppedChild run_stopped_at_system_call(const std::function<int()>& body, int n)
     }
     __ptrace_syscall_info info{};
     if (::ptrace(PTRACE_GET_SYSCALL_INFO, pid, reinterpret_cast<void*>(sizeof info), &info) <= 0) break;
-    if (info.op != PTRACE_SYSCALL_INFO_ENTRY || ++calls < n) continue;
+    if (info.op != PTRACE_SYSCALL_INFO_ENTRY || is_bookkeeping_call(static_cast<long>(info.entry.nr))) continue;
+    if (++calls < n) continue;
     out.killed = true;
     out.call_number = static_cast<long>(info.entry.nr);
     break;

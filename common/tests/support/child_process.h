@@ -33,6 +33,8 @@ struct StoppedChild {
 
 // Runs `body` in a child process traced by this one and kills it with SIGKILL as it enters its
 // `n`th system call (1 for the first once body starts), or lets it finish when it makes fewer.
+// Calls that touch no file and vary from run to run (memory mapping, lock waits, random bits) are not counted
+// and never chosen.
 StoppedChild run_stopped_at_system_call(const std::function<int()>& body, int n);
 
 }  // namespace harnwick
