@@ -37,10 +37,42 @@
 #include "wsjtx_datagram.h"
 
 // Last: it brings Xlib, whose macros would clash with the names above.
+#include <X11/Xatom.h>
+
 #include "window_fixture.h"
 
 namespace harnwick {
 namespace {
+
+// The tests' X server keeps running as it is when its last client leaves: a server that resets
+// then refuses the clients that connect meanwhile ("cannot open display"), and every test and
+// program here comes and goes as a client. A reset empties the server's atoms and the root
+// window's properties, so a mark left there by a client that was the only one shows it.
+TEST_F(WindowEndToEnd, TheXServerKeepsItsStateWhenItsLastClientLeaves) {
+  const Atom mark = XInternAtom(dpy_, "HARNWICK_TEST_MARK", False);
+  const unsigned char value[] = "kept";
+  XChangeProperty(dpy_, DefaultRootWindow(dpy_), mark, XA_STRING, 8, PropModeReplace, value, 4);
+  XSync(dpy_, False);
+  for (int round = 0; round < 5; ++round) {
+    XCloseDisplay(dpy_);  // the only client: with a reset, the server resets now
+    dpy_ = XOpenDisplay(g_display->name.c_str());
+    ASSERT_NE(dpy_, nullptr) << "round " << round << ": the display could not be opened again";
+    const Atom again = XInternAtom(dpy_, "HARNWICK_TEST_MARK", True);
+    ASSERT_EQ(again, mark) << "round " << round << ": the server forgot its atoms (it was reset)";
+    Atom type = 0;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char* data = nullptr;
+    ASSERT_EQ(XGetWindowProperty(dpy_, DefaultRootWindow(dpy_), again, 0, 16, False, XA_STRING, &type, &format,
+                                 &items, &after, &data),
+              Success);
+    const std::string read(data ? reinterpret_cast<const char*>(data) : "", items);
+    if (data) XFree(data);
+    EXPECT_EQ(read, "kept") << "round " << round;
+  }
+  XDeleteProperty(dpy_, DefaultRootWindow(dpy_), mark);
+  XSync(dpy_, False);
+}
 
 TEST_F(WindowEndToEnd, OpensAtItsSizeSavesSettingsPrivatelyAndClosesWithNothingLeft) {
   auto app = start(HARNWICK_PROGRAM, user_env());

@@ -75,7 +75,7 @@ class WindowEndToEnd : public ::testing::Test {
       g_display->skip = "loopback could not be brought up";
       return;
     }
-    SpawnOptions x{"Xvfb", {"-displayfd", "1", "-screen", "0", "1600x1000x24", "-nolisten", "tcp"},
+    SpawnOptions x{"Xvfb", {"-displayfd", "1", "-screen", "0", "1600x1000x24", "-nolisten", "tcp", "-noreset"},
                    {std::string("PATH=") + kSystemPath}};
     x.std_err = StdStream::null;
     auto xvfb = Process::spawn(x);
