@@ -91,9 +91,12 @@ TEST_P(KeyInstallExit, TheProgramEndsAtOnceAndTheSshClientWithIt) {
 
   // Without a key the hotspot's card offers to install one; the operator types the Pi's password
   // into its dialog and starts the install.
-  ASSERT_EQ(page.wait_for(std::string("return ") + kInstallButton + " !== undefined", "true"), "true")
+  // Found and clicked in one step: the card is drawn anew with each hotspot update, so a button
+  // found in one call may be gone by the next.
+  ASSERT_EQ(page.wait_for(std::string("const b = ") + kInstallButton + "; if (!b) return false; b.click(); return true",
+                          "true"),
+            "true")
       << "the card never offered to install the key";
-  ASSERT_EQ(page.eval(std::string(kInstallButton) + ".click(); return true"), "true");
   ASSERT_EQ(page.wait_for("const i = document.querySelector('input[aria-label=\"Pi password\"]');"
                           "if (!i) return false; i.focus(); i.value = 'raspberry';"
                           "i.dispatchEvent(new Event('input', {bubbles: true})); return true",
