@@ -109,7 +109,10 @@ fs::path kept_file_name(const fs::path& file, std::string_view kind, std::chrono
   name += kind;
   name += '-';
   name += utc_stamp(now);
-  if (n > 1) name += "-" + std::to_string(n);
+  if (n > 1) {
+    name += '-';  // appended, not `"-" + text`: GCC 12 at -O3 stops that with -Werror=restrict
+    name += std::to_string(n);
+  }
   return file.parent_path() / name;
 }
 
