@@ -6,9 +6,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
-#include <cerrno>
 #include <cstdio>
 #include <optional>
 #include <string_view>
@@ -402,9 +402,9 @@ SaveLeftovers find_save_leftovers(const fs::path& path) {
     if (::fstatat(dir_fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
     SaveLeftover found;
     found.path = folder / entry->d_name;
-    found.owner = static_cast<std::uint32_t>(st.st_uid);
-    found.modified = std::chrono::system_clock::time_point(std::chrono::duration_cast<std::chrono::system_clock::duration>(
-        std::chrono::seconds(st.st_mtim.tv_sec) + std::chrono::nanoseconds(st.st_mtim.tv_nsec)));
+    const auto since_epoch = std::chrono::seconds(st.st_mtim.tv_sec) + std::chrono::nanoseconds(st.st_mtim.tv_nsec);
+    found.modified = std::chrono::system_clock::time_point(
+        std::chrono::duration_cast<std::chrono::system_clock::duration>(since_epoch));
     if (number) {
       // Still the file the save wrote, or (a different file) the old one swapped out for it.
       found.may_be_old_file = *number != static_cast<std::uint64_t>(st.st_ino);

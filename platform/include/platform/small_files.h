@@ -91,8 +91,7 @@ struct SaveLeftover {
   // the path (links followed; the running user when nothing is there), unless that is root.
   // Otherwise it holds only what a save was writing: the new text, or a copy of a file still there.
   bool may_be_old_file = false;
-  std::uint32_t owner = 0;  // its owner's user id
-  std::chrono::system_clock::time_point modified;
+  std::chrono::system_clock::time_point modified;  // when it was last written
 };
 
 // What find_save_leftovers found; `error` is 0 or why the folder could not be read (all of it).
