@@ -17,8 +17,9 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <fstream>
+
+#include "test_files.h"
 
 namespace harnwick {
 
@@ -160,18 +161,13 @@ bool stop_at_each_system_call(const std::function<void()>& prepare, const std::f
 
 std::string why_name_swaps_cannot_be_refused() {
   const int status = run_in_child([] {
-    char dir_name[] = "/tmp/harnwick-swap-XXXXXX";
-    if (::mkdtemp(dir_name) == nullptr) return 1;
-    const std::string a = std::string(dir_name) + "/a";
-    const std::string b = std::string(dir_name) + "/b";
-    for (const std::string& name : {a, b}) {
-      if (std::FILE* f = std::fopen(name.c_str(), "w")) std::fclose(f);
-    }
+    const TempDir dir("swap");
+    const std::string a = (dir.path() / "a").string();
+    const std::string b = (dir.path() / "b").string();
+    write_file(a, "a");
+    write_file(b, "b");
     const bool refused = refuse_name_swaps() &&
                          ::renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE) != 0 && errno == EINVAL;
-    ::unlink(a.c_str());
-    ::unlink(b.c_str());
-    ::rmdir(dir_name);
     return refused ? 0 : 2;
   });
   return status == 0 ? std::string() : "this system cannot make a test's swaps of two names fail";
