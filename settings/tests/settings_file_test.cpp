@@ -438,7 +438,8 @@ TEST(KeepUnusableSettingsFile, AStopAtAnyStepOfACopyingSaveLeavesTheOldFileInPla
     } else {
       ASSERT_NE(now, new_text) << at;
     }
-    expect_settings_survive(dir.file, bad, new_text, std::vector<fs::path>{kept}, restart(dir.file, true), at + ", then a restart");
+    expect_settings_survive(dir.file, bad, new_text, std::vector<fs::path>{kept}, restart(dir.file, true),
+                            at + ", then a restart");
   };
   if (!stop_at_each_system_call([&] { dir.put(bad, 0644); }, keep_and_save, check)) {
     GTEST_SKIP() << "this system does not let a test trace its own child process";

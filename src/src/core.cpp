@@ -82,7 +82,8 @@ std::shared_ptr<Core> Core::create(std::filesystem::path settings_path, std::str
   // A save stopped before its end (the program killed, the power cut) leaves its temporary file,
   // which may hold the QRZ password, and may leave the old file under a name of its own or the new
   // one waiting for its place; only one copy of the program runs, so no save is under way.
-  std::optional<std::string> cleanup_notice = clean_up_cut_saves(settings_path, std::chrono::system_clock::now());
+  std::optional<std::string> cleanup_notice =
+      clean_up_cut_saves(settings_path, std::chrono::system_clock::now());
   SettingsLoad loaded = Settings::load(settings_path);
   std::shared_ptr<Core> core(new Core(std::move(settings_path), std::move(version), std::move(on_hotspot), std::move(deps)));
   core->qrz_ = std::make_unique<QrzClient>(loaded.settings.qrz, core->deps_.qrz_http);
