@@ -7,7 +7,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string_view>
 #include <system_error>
 #include <vector>
@@ -40,15 +43,20 @@ void sync_folder(const fs::path& dir) {
   ::close(fd);
 }
 
-// replace_file's temporary files beside `path`: ".{name}.tmp-" and six letters or digits, which
-// mkostemp puts in place of the X's. Built by appending: GCC 12 at -O3 takes `"." + name` for an
-// overlapping copy and stops the release build (-Werror=restrict).
-std::string temp_prefix(const fs::path& path) {
+// The names of the files a save leaves beside `path` while it runs: ".{name}.tmp-" and six letters
+// or digits (a temporary file, from mkostemp, which puts them in place of the X's), and
+// ".{name}.swap-" and a number (the new file that replace_file_keeping_old swaps with the old one:
+// the number is the new file's own inode number, so that the swap file tells by itself whether it
+// still is the new file). Built by appending: GCC 12 at -O3 takes `"." + name` for an overlapping
+// copy and stops the release build (-Werror=restrict).
+std::string leftover_prefix(const fs::path& path, std::string_view kind) {
   std::string prefix = ".";
   prefix += path.filename().string();
-  prefix += ".tmp-";
+  prefix += kind;
   return prefix;
 }
+std::string temp_prefix(const fs::path& path) { return leftover_prefix(path, ".tmp-"); }
+std::string swap_prefix(const fs::path& path) { return leftover_prefix(path, ".swap-"); }
 constexpr std::size_t kTempSuffixLength = 6;
 
 bool is_temp_name(std::string_view name, std::string_view prefix) {
@@ -58,6 +66,21 @@ bool is_temp_name(std::string_view name, std::string_view prefix) {
     if (!letter_or_digit) return false;
   }
   return true;
+}
+
+// The inode number a swap file's name gives; none when `name` is no swap file's name.
+std::optional<std::uint64_t> swap_name_number(std::string_view name, std::string_view prefix) {
+  if (!name.starts_with(prefix)) return std::nullopt;
+  const std::string_view digits = name.substr(prefix.size());
+  if (digits.empty() || digits.size() > 20) return std::nullopt;
+  std::uint64_t n = 0;
+  for (const char c : digits) {
+    if (c < '0' || c > '9') return std::nullopt;
+    const std::uint64_t d = static_cast<std::uint64_t>(c - '0');
+    if (n > (UINT64_MAX - d) / 10) return std::nullopt;
+    n = n * 10 + d;
+  }
+  return n;
 }
 
 // Creates a new, empty temporary file beside `path`, readable and writable by its owner only, and
@@ -74,14 +97,21 @@ int create_temp_file(const fs::path& path, std::string& temp) {
 }
 
 // Writes `bytes` with `mode` to a new temporary file beside `path`, makes it durable and sets `temp`
-// to its name. A failure removes the file. Returns 0 or the error number.
-int write_temp_file(const fs::path& path, std::string_view bytes, unsigned mode, std::string& temp) {
+// to its name and, when asked, `inode` to its inode number. A failure removes the file. Returns 0
+// or the error number.
+int write_temp_file(const fs::path& path, std::string_view bytes, unsigned mode, std::string& temp,
+                    std::uint64_t* inode = nullptr) {
   const int fd = create_temp_file(path, temp);
   if (fd < 0) return errno;
   int e = 0;
   if (::fchmod(fd, static_cast<mode_t>(mode)) != 0) e = errno;
   if (e == 0) e = write_all(fd, bytes);
   if (e == 0 && ::fsync(fd) != 0) e = errno;
+  if (e == 0 && inode != nullptr) {
+    struct stat st;
+    if (::fstat(fd, &st) != 0) e = errno;
+    else *inode = static_cast<std::uint64_t>(st.st_ino);
+  }
   if (::close(fd) != 0 && e == 0) e = errno;
   if (e != 0) ::unlink(temp.c_str());
   return e;
@@ -103,7 +133,7 @@ int copy_bytes(int in, int out) {
 
 // Moves `from` to the new name `to`, never replacing anything there. Where the file system cannot
 // refuse to replace in the move itself, `to` is first taken by an empty file of our own.
-int move_to_new_name(const fs::path& from, const fs::path& to) {
+int move_without_replacing(const fs::path& from, const fs::path& to) {
   if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
   if (errno != EINVAL && errno != ENOSYS) return errno;
   const int fd = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
@@ -131,7 +161,7 @@ int copy_to_new_name(const fs::path& from, const fs::path& to) {
     e = copy_bytes(in, out);
     if (e == 0 && ::fsync(out) != 0) e = errno;
     if (::close(out) != 0 && e == 0) e = errno;
-    if (e == 0) e = move_to_new_name(temp, to);
+    if (e == 0) e = move_without_replacing(temp, to);
     if (e != 0) ::unlink(temp.c_str());
   }
   ::close(in);
@@ -268,34 +298,44 @@ int replace_file_keeping_old(const fs::path& path, std::string_view bytes, unsig
   if (::lstat(keep_as.c_str(), &st) == 0) return EEXIST;
   if (errno != ENOENT) return errno;
 
+  // The new file reaches the disk under a temporary name, then takes the swap file's name, which
+  // holds its own inode number: a stop before the swap leaves a file there that is still the one
+  // the name says (the save's own new file), a stop after it leaves the old file under that name,
+  // and find_save_leftovers tells the two apart whoever runs it.
   std::string temp;
-  if (int e = write_temp_file(path, bytes, mode, temp); e != 0) return e;
-  if (::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, path.c_str(), RENAME_EXCHANGE) != 0) {
+  std::uint64_t inode = 0;
+  if (int e = write_temp_file(path, bytes, mode, temp, &inode); e != 0) return e;
+  const fs::path swap = path.parent_path() / (swap_prefix(path) + std::to_string(inode));
+  if (int e = move_without_replacing(temp, swap); e != 0) {
+    ::unlink(temp.c_str());
+    return e;
+  }
+  if (::renameat2(AT_FDCWD, swap.c_str(), AT_FDCWD, path.c_str(), RENAME_EXCHANGE) != 0) {
     int e = errno;
     if (e != EINVAL && e != ENOSYS && e != EOPNOTSUPP) {
-      ::unlink(temp.c_str());
+      ::unlink(swap.c_str());
       return e;
     }
     // Only as a last resort, on a file system that cannot swap two names: the old file moves to its
-    // kept name first, so a stop before the new file is moved in leaves no file at `path`.
-    e = move_to_new_name(path, keep_as);
-    if (e == 0 && ::rename(temp.c_str(), path.c_str()) != 0) {
+    // kept name first, so a stop before the new file is moved in leaves no file at `path`, and the
+    // whole new file under the swap name for the next start to move in.
+    e = move_without_replacing(path, keep_as);
+    if (e == 0 && ::rename(swap.c_str(), path.c_str()) != 0) {
       e = errno;
-      (void)move_to_new_name(keep_as, path);
+      (void)move_without_replacing(keep_as, path);
     }
     if (e != 0) {
-      ::unlink(temp.c_str());
+      ::unlink(swap.c_str());
       return e;
     }
     sync_folder(path.parent_path());
     return 0;
   }
 
-  // `path` holds the new file now, and the temporary name the old one: a stop from here on leaves the
-  // old file there, which remove_temp_files leaves alone, since it is not the running user's.
-  if (int e = move_to_new_name(temp, keep_as); e != 0) {
-    // The old file goes back to `path`; the new one then goes with its temporary name.
-    if (::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, path.c_str(), RENAME_EXCHANGE) == 0) ::unlink(temp.c_str());
+  // `path` holds the new file now, and the swap name the old one.
+  if (int e = move_without_replacing(swap, keep_as); e != 0) {
+    // The old file goes back to `path`; the new one then goes with the swap name.
+    if (::renameat2(AT_FDCWD, swap.c_str(), AT_FDCWD, path.c_str(), RENAME_EXCHANGE) == 0) ::unlink(swap.c_str());
     return e;
   }
   sync_folder(path.parent_path());
@@ -315,36 +355,72 @@ int add_name(const fs::path& from, const fs::path& to) {
   return copy_to_new_name(from, to);
 }
 
-int remove_temp_files(const fs::path& path) {
+int move_to_new_name(const fs::path& from, const fs::path& to) {
+  if (int e = move_without_replacing(from, to); e != 0) return e;
+  sync_folder(to.parent_path());
+  return 0;
+}
+
+int remove_file(const fs::path& path) {
+  if (::unlink(path.c_str()) != 0) return errno;
+  sync_folder(path.parent_path());
+  return 0;
+}
+
+SaveLeftovers find_save_leftovers(const fs::path& path) {
+  SaveLeftovers out;
   const fs::path folder = path.parent_path().empty() ? fs::path(".") : path.parent_path();
+  // The owner of the file saves replace, links followed: the user who saved it last.
+  struct stat st;
+  const bool replaced_there = ::stat(path.c_str(), &st) == 0;
+  const uid_t saver = replaced_there ? st.st_uid : ::geteuid();
+
   const int dir_fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir_fd < 0) return errno;
+  if (dir_fd < 0) {
+    out.error = errno;
+    return out;
+  }
   DIR* dir = ::fdopendir(dir_fd);
   if (dir == nullptr) {
-    const int e = errno;
+    out.error = errno;
     ::close(dir_fd);
-    return e;
+    return out;
   }
-  const std::string prefix = temp_prefix(path);
-  int first_error = 0;
+  const std::string temp = temp_prefix(path);
+  const std::string swap = swap_prefix(path);
   for (;;) {
     errno = 0;
     const dirent* entry = ::readdir(dir);
     if (entry == nullptr) {
-      if (errno != 0 && first_error == 0) first_error = errno;
+      out.error = errno;
       break;
     }
-    if (!is_temp_name(entry->d_name, prefix)) continue;
-    // Looked at without following a link; only a regular file of the running user's goes, by its
-    // name in this folder. A stopped save of ours always leaves a file of our own; another user's
-    // is an old file that replace_file_keeping_old swapped out, and its only copy.
-    struct stat st;
+    const std::string_view name = entry->d_name;
+    const std::optional<std::uint64_t> number = swap_name_number(name, swap);
+    if (!number && !is_temp_name(name, temp)) continue;
+    // Looked at without following a link: links, folders and the like are never a save's.
     if (::fstatat(dir_fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
-    if (st.st_uid != ::geteuid()) continue;
-    if (::unlinkat(dir_fd, entry->d_name, 0) != 0 && errno != ENOENT && first_error == 0) first_error = errno;
+    SaveLeftover found;
+    found.path = folder / entry->d_name;
+    const auto since_epoch = std::chrono::seconds(st.st_mtim.tv_sec) + std::chrono::nanoseconds(st.st_mtim.tv_nsec);
+    found.modified = std::chrono::system_clock::time_point(
+        std::chrono::duration_cast<std::chrono::system_clock::duration>(since_epoch));
+    if (number) {
+      // Still the file the save wrote, or (a different file) the old one swapped out for it.
+      found.may_be_old_file = *number != static_cast<std::uint64_t>(st.st_ino);
+    } else {
+      // Every save writes its temporary file as the user who saves; only a save that could not give
+      // the old file a second name, so never the file's owner nor root, ever swapped an old file
+      // out under a temporary name (as earlier versions did). Such a file is another user's than
+      // the saver's, who owns the file saved since.
+      found.may_be_old_file = st.st_uid != saver && saver != 0;
+    }
+    out.files.push_back(std::move(found));
   }
   ::closedir(dir);
-  return first_error;
+  std::sort(out.files.begin(), out.files.end(),
+            [](const SaveLeftover& a, const SaveLeftover& b) { return a.path < b.path; });
+  return out;
 }
 
 }  // namespace harnwick

@@ -117,40 +117,99 @@ TEST(SmallFiles, AddNameCopiesWhereTheLinkIsRefused) {
   EXPECT_EQ(names, (std::vector<std::string>{"file", "kept", "taken"}));
 }
 
-// A save of ours stopped halfway leaves a temporary file of ours; one of another user's under such a
-// name is an old settings file that a save had swapped out and not yet given its kept name, so the
-// clean-up leaves it, whoever runs it.
-TEST(SmallFiles, RemoveTempFilesRemovesOnlyTheRunningUsersOwnFiles) {
+// The inode number of `p`, not following a link.
+std::uint64_t inode_of(const fs::path& p) {
+  struct stat st;
+  return ::lstat(p.c_str(), &st) == 0 ? static_cast<std::uint64_t>(st.st_ino) : 0;
+}
+
+// What find_save_leftovers reports, as "name" or "name (may be old)", by name.
+std::vector<std::string> leftovers_seen(const fs::path& file) {
+  const SaveLeftovers found = find_save_leftovers(file);
+  std::vector<std::string> out;
+  if (found.error != 0) out.push_back("error " + std::to_string(found.error));
+  for (const SaveLeftover& f : found.files) {
+    out.push_back(f.path.filename().string() + (f.may_be_old_file ? " (may be old)" : ""));
+  }
+  return out;
+}
+
+// Only regular files named as a save's temporary or swap file are found. A swap file is the old
+// file once it no longer is the file its number names; a temporary file may be an old one that an
+// earlier version swapped out only when it is another user's than the saved file's owner (the
+// saver, who owns the new file), and that owner is not root (who can always give a file a second
+// name, so never swapped): whoever looks, root included.
+TEST(SmallFiles, FindSaveLeftoversTellsASavesOwnFilesFromWhatMayBeTheOldFile) {
   if (::geteuid() != 0) GTEST_SKIP() << "only root can give a file to another user here";
   TempDir tmp;
   ::chmod(tmp.path().c_str(), 0755);
   const fs::path folder = tmp.path() / "folder";
-  fs::create_directory(folder);
-  ASSERT_EQ(::chown(folder.c_str(), kNobodyId, kNobodyId), 0);
-  const fs::path roots = folder / ".settings.json.tmp-r00t00";
-  const fs::path nobodys = folder / ".settings.json.tmp-n0b0dy";
-  const auto put_both = [&] {
-    write_file(roots, "root's");
-    write_file(nobodys, "nobody's");
-    ASSERT_EQ(::chown(nobodys.c_str(), kNobodyId, kNobodyId), 0);
+  fs::create_directories(folder / ".settings.json.tmp-Folder");
+  const fs::path file = folder / "settings.json";
+  const auto put = [&](const std::string& name, unsigned owner) {
+    write_file(folder / name, name);
+    ASSERT_EQ(::chown((folder / name).c_str(), owner, owner), 0);
   };
-  const auto names = [&] {
-    std::vector<std::string> out;
-    for (const auto& e : fs::directory_iterator(folder)) out.push_back(e.path().filename().string());
-    return out;
+  put(".settings.json.tmp-r00t00", 0);
+  put(".settings.json.tmp-n0b0dy", kNobodyId);
+  put(".settings.json.swap-1", kNobodyId);  // no file here has inode number 1
+  for (const char* name : {".other.json.tmp-a1B2c3", ".settings.json.tmp-a1_2c3", ".settings.json.swap-",
+                           ".settings.json.swap-12a", "settings.json.tmp-a1B2c3"}) {
+    put(name, 0);
+  }
+  fs::create_symlink("settings.json", folder / ".settings.json.tmp-L1nk00");
+  write_file(folder / "new", "new");
+  const std::string own_swap = ".settings.json.swap-" + std::to_string(inode_of(folder / "new"));
+  fs::rename(folder / "new", folder / own_swap);
+
+  struct Case {
+    long saved_by;  // the owner of settings.json; -1: there is none
+    bool as_nobody;
+    std::vector<std::string> seen;
   };
+  const std::string old_swap = ".settings.json.swap-1 (may be old)";
+  const std::vector<Case> cases = {
+      {kNobodyId, false, {old_swap, own_swap, ".settings.json.tmp-n0b0dy", ".settings.json.tmp-r00t00 (may be old)"}},
+      {kNobodyId, true, {old_swap, own_swap, ".settings.json.tmp-n0b0dy", ".settings.json.tmp-r00t00 (may be old)"}},
+      {0, false, {old_swap, own_swap, ".settings.json.tmp-n0b0dy", ".settings.json.tmp-r00t00"}},
+      {0, true, {old_swap, own_swap, ".settings.json.tmp-n0b0dy", ".settings.json.tmp-r00t00"}},
+      {-1, false, {old_swap, own_swap, ".settings.json.tmp-n0b0dy", ".settings.json.tmp-r00t00"}},
+      {-1, true, {old_swap, own_swap, ".settings.json.tmp-n0b0dy", ".settings.json.tmp-r00t00 (may be old)"}},
+  };
+  for (const Case& c : cases) {
+    fs::remove(file);
+    if (c.saved_by >= 0) {
+      write_file(file, "{}");
+      ASSERT_EQ(::chown(file.c_str(), static_cast<uid_t>(c.saved_by), static_cast<gid_t>(c.saved_by)), 0);
+    }
+    if (!c.as_nobody) {
+      EXPECT_EQ(leftovers_seen(file), c.seen) << c.saved_by;
+      continue;
+    }
+    // The child says how what it saw differs, by exit status: 0 when it is the same.
+    const int status = run_in_child([&] {
+      if (!become_nobody()) return 100;
+      return leftovers_seen(file) == c.seen ? 0 : 101;
+    });
+    EXPECT_EQ(status, 0) << c.saved_by << " as nobody";
+  }
+  EXPECT_TRUE(fs::exists(folder / ".settings.json.tmp-r00t00"));  // looking changes nothing
+}
 
-  put_both();
-  const int as_nobody =
-      run_in_child([&] { return become_nobody() ? remove_temp_files(folder / "settings.json") : 100; });
-  EXPECT_EQ(as_nobody, 0);
-  EXPECT_EQ(names(), std::vector<std::string>{roots.filename().string()});
-  EXPECT_EQ(read_file(roots), "root's");
-
-  put_both();
-  EXPECT_EQ(remove_temp_files(folder / "settings.json"), 0);
-  EXPECT_EQ(names(), std::vector<std::string>{nobodys.filename().string()});
-  EXPECT_EQ(read_file(nobodys), "nobody's");
+// Moving to a new name never replaces, and removing takes the name away.
+TEST(SmallFiles, MoveToNewNameNeverReplacesAndRemoveFileRemoves) {
+  TempDir tmp;
+  const fs::path a = tmp.path() / "a";
+  const fs::path b = tmp.path() / "b";
+  write_file(a, "a");
+  write_file(b, "b");
+  EXPECT_EQ(move_to_new_name(a, b), EEXIST);
+  EXPECT_EQ(read_file(b), "b");
+  EXPECT_EQ(remove_file(b), 0);
+  EXPECT_EQ(move_to_new_name(a, b), 0);
+  EXPECT_EQ(read_file(b), "a");
+  EXPECT_FALSE(fs::exists(a));
+  EXPECT_EQ(remove_file(a), ENOENT);
 }
 
 }  // namespace

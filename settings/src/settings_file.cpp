@@ -103,13 +103,25 @@ std::string utc_stamp(std::chrono::system_clock::time_point now) {
 
 }  // namespace
 
+fs::path kept_file_name(const fs::path& file, std::string_view kind, std::chrono::system_clock::time_point now, int n) {
+  std::string name = file.filename().string();
+  name += '.';
+  name += kind;
+  name += '-';
+  name += utc_stamp(now);
+  if (n > 1) {
+    name += '-';  // appended, not `"-" + text`: GCC 12 at -O3 stops that with -Werror=restrict
+    name += std::to_string(n);
+  }
+  return file.parent_path() / name;
+}
+
 Result<std::optional<KeptSettingsFile>> keep_unusable_settings_file(const fs::path& path, const Settings& next,
                                                                     std::chrono::system_clock::time_point now) {
   const WriteTarget target = write_target(path);
   if (target.error != 0 || target.kind != FileKind::regular) return std::optional<KeptSettingsFile>();
-  const std::string base = target.path.filename().string() + ".unreadable-" + utc_stamp(now);
-  for (int n = 1; n <= 1000; ++n) {
-    const fs::path kept = target.path.parent_path() / (n == 1 ? base : base + "-" + std::to_string(n));
+  for (int n = 1; n <= kMaxKeptNames; ++n) {
+    const fs::path kept = kept_file_name(target.path, "unreadable", now, n);
     const int e = add_name(target.path, kept);
     if (e == 0) return std::optional<KeptSettingsFile>(KeptSettingsFile{kept, false});
     if (e == ENOENT) return std::optional<KeptSettingsFile>();  // gone since it was looked at

@@ -19,6 +19,7 @@
 #include "first_start_text.h"
 #include "scoped_env.h"
 #include "settings/records.h"
+#include "settings/save_leftovers.h"
 #include "settings/settings_writer.h"
 #include "test_files.h"
 
@@ -301,23 +302,109 @@ struct OthersFileInOwnFolder {
   }
 };
 
-// Runs `body` in a child process killed as it enters its first, second ... system call, each time
-// after `prepare`, and after each stop calls `check` with the place of the stop; ends once body
-// runs to its end (which must return 0) or a check has failed fatally. False when this system does
-// not let a test trace its own child process.
-bool stop_at_each_system_call(const std::function<void()>& prepare, const std::function<int()>& body,
-                              const std::function<void(const std::string& at)>& check) {
-  for (int n = 1;; ++n) {
-    prepare();
-    if (::testing::Test::HasFatalFailure()) return true;
-    const StoppedChild run = run_stopped_at_system_call(body, n);
-    if (!run.traced) return false;
-    if (!run.killed) {
-      EXPECT_EQ(run.exit_status, 0) << "run to its end";
-      return true;
+// Starts again as the program does, the clean-up of cut saves and then the load, in a child process
+// (acting as nobody when `as_nobody`). Gives their notices as one text ("" for none).
+std::string restart(const fs::path& file, bool as_nobody) {
+  int fds[2];
+  if (::pipe(fds) != 0) return "(no pipe)";
+  const int status = run_in_child([&] {
+    ::close(fds[0]);
+    if (as_nobody && !become_nobody()) return 100;
+    std::string notice = clean_up_cut_saves(file, at_18_10_28()).value_or("");
+    const SettingsLoad loaded = Settings::load(file);
+    if (loaded.notice) notice += (notice.empty() ? "" : " ") + *loaded.notice;
+    return ::write(fds[1], notice.data(), notice.size()) == static_cast<ssize_t>(notice.size()) ? 0 : 101;
+  });
+  ::close(fds[1]);
+  std::string notice;
+  char buf[4096];
+  for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;) notice.append(buf, static_cast<std::size_t>(n));
+  ::close(fds[0]);
+  return status == 0 ? notice : "(the restart failed: " + std::to_string(status) + ")";
+}
+
+// After a save that was stopped and a restart: the file a save to `file` replaces holds the old or
+// the new text, no temporary or swap file of a save is left beside it, the old bytes survive (in
+// that file, under a name in `kept_by_save` or under a name that the notice gives) when the save
+// keeps them, and every file the clean-up kept is named in the notice.
+void expect_settings_survive(const fs::path& file, const std::string& old_text, const std::string& new_text,
+                             const std::optional<std::vector<fs::path>>& kept_by_save, const std::string& notice,
+                             const std::string& at) {
+  const WriteTarget target = write_target(file);
+  ASSERT_EQ(target.kind, FileKind::regular) << at << "; notice: " << notice;
+  const std::string now = read_file(target.path);
+  if (now != new_text) {
+    ASSERT_EQ(now, old_text) << at << "; notice: " << notice;
+  }
+  const fs::path folder = target.path.parent_path();
+  const std::string name = target.path.filename().string();
+  bool old_survives = now == old_text;
+  for (const fs::path& kept : kept_by_save.value_or(std::vector<fs::path>{})) {
+    if (fs::exists(kept) && read_file(kept) == old_text) old_survives = true;
+  }
+  for (const std::string& other : names_in(folder)) {
+    const fs::path p = folder / other;
+    EXPECT_FALSE(other.starts_with("." + name + ".tmp-") || other.starts_with("." + name + ".swap-"))
+        << at << ": " << other << " is left";
+    const bool named = notice.find(p.string()) != std::string::npos;
+    if (other.starts_with(name + ".kept-")) {
+      EXPECT_TRUE(named) << at << ": " << other << " is not named in: " << notice;
     }
-    check("stopped at system call " + std::to_string(n) + " (number " + std::to_string(run.call_number) + ")");
-    if (::testing::Test::HasFatalFailure()) return true;
+    if (named && read_file(p) == old_text) old_survives = true;
+  }
+  if (kept_by_save) {
+    EXPECT_TRUE(old_survives) << at << "; notice: " << notice;
+  }
+}
+
+// A save through a link, killed as it enters each of its system calls in turn, then a restart: the
+// linked file holds the old or the whole new text and no temporary file stays beside it (it may
+// hold the QRZ password). Where the link leads to nothing yet, a whole new file waiting there is
+// moved in, and the notice says so.
+TEST(SettingsSave, AStopAtAnyStepOfASaveThroughALinkLeavesNoTemporaryFileAfterARestart) {
+  TempDir tmp;
+  const fs::path real = tmp.path() / "real" / "harnwick.json";
+  const fs::path link = tmp.path() / "config" / "settings.json";
+  const std::string old_text = "{\"callsign\": \"G4ABC\"}";
+  const std::string new_text = settings_json_text(sample_settings());
+  for (const bool target_exists : {true, false}) {
+    const auto prepare = [&] {
+      fs::remove_all(tmp.path() / "real");
+      fs::remove_all(tmp.path() / "config");
+      fs::create_directory(tmp.path() / "real");
+      fs::create_directory(tmp.path() / "config");
+      fs::create_symlink("../real/harnwick.json", link);
+      if (target_exists) write_file(real, old_text);
+    };
+    const auto save = [&] { return sample_settings().save(link) ? 0 : 100; };
+    bool moved_in = false;
+    const auto check = [&](const std::string& at) {
+      const std::string notice = restart(link, false);
+      const std::string then = at + ", then a restart" + (target_exists ? "" : " (the link led to nothing)");
+      EXPECT_EQ(names_in(tmp.path() / "config"), std::vector<std::string>{"settings.json"}) << then;
+      EXPECT_EQ(names_in(tmp.path() / "real"), std::vector<std::string>{"harnwick.json"}) << then;
+      if (target_exists) {
+        expect_settings_survive(link, old_text, new_text, std::nullopt, notice, then);
+        EXPECT_EQ(notice, "") << then;
+      } else if (notice.empty()) {
+        // Nothing whole was waiting (the defaults were saved), or the save had ended its move.
+        if (read_file(real) != new_text) {
+          EXPECT_EQ(read_file(real), kFirstStartText) << then;
+        }
+      } else {
+        moved_in = true;
+        EXPECT_EQ(read_file(real), new_text) << then;
+        EXPECT_EQ(notice, "settings.json was missing after a save that was cut short; the whole new file that "
+                          "save had written was put in its place.")
+            << then;
+      }
+    };
+    if (!stop_at_each_system_call(prepare, save, check)) {
+      GTEST_SKIP() << "this system does not let a test trace its own child process";
+    }
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(moved_in, !target_exists);
+    EXPECT_EQ(read_file(real), new_text);
   }
 }
 
@@ -351,6 +438,8 @@ TEST(KeepUnusableSettingsFile, AStopAtAnyStepOfACopyingSaveLeavesTheOldFileInPla
     } else {
       ASSERT_NE(now, new_text) << at;
     }
+    expect_settings_survive(dir.file, bad, new_text, std::vector<fs::path>{kept}, restart(dir.file, true),
+                            at + ", then a restart");
   };
   if (!stop_at_each_system_call([&] { dir.put(bad, 0644); }, keep_and_save, check)) {
     GTEST_SKIP() << "this system does not let a test trace its own child process";
@@ -367,15 +456,6 @@ TEST(KeepUnusableSettingsFile, AStopAtAnyStepOfACopyingSaveLeavesTheOldFileInPla
 long owner_of(const fs::path& p) {
   struct stat st;
   return ::lstat(p.c_str(), &st) == 0 ? static_cast<long>(st.st_uid) : -1;
-}
-
-// The names in `dir` that a save's temporary file for settings.json has.
-std::vector<std::string> temp_names_in(const fs::path& dir) {
-  std::vector<std::string> names;
-  for (const std::string& name : names_in(dir)) {
-    if (name.starts_with(".settings.json.tmp-")) names.push_back(name);
-  }
-  return names;
 }
 
 // The case met most: an old file that can be neither linked nor read (root's, readable by root
@@ -412,8 +492,9 @@ TEST(KeepUnusableSettingsFile, AFileThatCanBeNeitherLinkedNorCopiedIsSwappedForT
 
 // The same save, killed as it enters each of its system calls in turn. After every stop
 // settings.json is there, with the old bytes or the whole new text, and the old bytes are under
-// settings.json, the kept name or a temporary name; the clean-up of the next start, run by the
-// same user, removes the save's own temporary file but never the old one.
+// settings.json, the kept name or the swap name. A restart then, by the same user or with sudo
+// (root, to whom every file is the running user's), removes the save's own new file but keeps the
+// old one under a name of its own that the notice gives.
 TEST(KeepUnusableSettingsFile, AStopAtAnyStepOfASwappingSaveLeavesSettingsJsonAndTheOldBytes) {
   if (const std::string why = why_others_files_cannot_be_linked(); !why.empty()) GTEST_SKIP() << why;
   OthersFileInOwnFolder dir;
@@ -426,43 +507,88 @@ TEST(KeepUnusableSettingsFile, AStopAtAnyStepOfASwappingSaveLeavesSettingsJsonAn
     return k && k.value() && k.value()->path == kept && k.value()->saved ? 0 : 101;
   };
   const auto old_bytes_survive = [&] {
-    if (read_file(dir.file) == bad || read_file(kept) == bad) return true;
-    for (const std::string& name : temp_names_in(dir.folder)) {
+    for (const std::string& name : names_in(dir.folder)) {
       if (read_file(dir.folder / name) == bad) return true;
     }
     return false;
   };
 
-  bool stopped_between = false;  // a stop left the old file under the temporary name
-  const auto check = [&](const std::string& at) {
-    ASSERT_TRUE(fs::is_regular_file(dir.file)) << at;
-    const std::string now = read_file(dir.file);
-    if (now != new_text) {
-      ASSERT_EQ(now, bad) << at;
-    }
-    if (fs::exists(kept)) {
-      ASSERT_EQ(read_file(kept), bad) << at;
-    }
-    ASSERT_TRUE(old_bytes_survive()) << at;
-    if (now == new_text && !fs::exists(kept)) stopped_between = true;
+  for (const bool restart_as_root : {false, true}) {
+    bool stopped_between = false;  // a stop left the old file under the swap name
+    const auto check = [&](const std::string& at) {
+      ASSERT_TRUE(fs::is_regular_file(dir.file)) << at;
+      const std::string now = read_file(dir.file);
+      if (now != new_text) {
+        ASSERT_EQ(now, bad) << at;
+      }
+      if (fs::exists(kept)) {
+        ASSERT_EQ(read_file(kept), bad) << at;
+      }
+      ASSERT_TRUE(old_bytes_survive()) << at;
+      if (now == new_text && !fs::exists(kept)) stopped_between = true;
 
-    ASSERT_EQ(run_in_child([&] { return become_nobody() ? remove_temp_files(dir.file) : 100; }), 0) << at;
-    EXPECT_TRUE(old_bytes_survive()) << at;
-    for (const std::string& name : temp_names_in(dir.folder)) {
-      EXPECT_EQ(read_file(dir.folder / name), bad) << at << ": " << name;
-      EXPECT_EQ(owner_of(dir.folder / name), 0) << at << ": " << name;
+      const std::string notice = restart(dir.file, !restart_as_root);
+      const std::string then = at + ", then a restart" + (restart_as_root ? " as root" : "");
+      expect_settings_survive(dir.file, bad, new_text, std::vector<fs::path>{kept}, notice, then);
+      for (const std::string& name : names_in(dir.folder)) {
+        if (name.find(".kept-") == std::string::npos) continue;
+        EXPECT_EQ(read_file(dir.folder / name), bad) << then << ": " << name;  // only ever the old file
+        EXPECT_EQ(owner_of(dir.folder / name), 0) << then << ": " << name;
+        EXPECT_EQ(notice, "A save of settings.json that was cut short left a file that may be the only copy of the "
+                          "old settings; it was kept as " + (dir.folder / name).string() + ".")
+            << then;
+      }
+    };
+    if (!stop_at_each_system_call([&] { dir.put(bad, 0600); }, keep, check)) {
+      GTEST_SKIP() << "this system does not let a test trace its own child process";
+    }
+    if (HasFatalFailure()) return;
+    EXPECT_TRUE(stopped_between);
+    EXPECT_EQ(read_file(dir.file), new_text);
+    EXPECT_EQ(owner_of(dir.file), static_cast<long>(kNobodyId));
+    EXPECT_EQ(read_file(kept), bad);
+    EXPECT_EQ(owner_of(kept), 0);
+    EXPECT_EQ(mode_of(kept), 0600u);
+    EXPECT_EQ(names_in(dir.folder), (std::vector<std::string>{"settings.json", kept.filename().string()}));
+  }
+}
+
+// On a file system that cannot swap two names the old file moves to its kept name first, and
+// settings.json is missing until the whole new file is moved in. A stop in between, then a restart:
+// the new file is moved in (and the notice says so), never removed for the defaults.
+TEST(KeepUnusableSettingsFile, WhereNamesCannotBeSwappedAStopAtAnyStepLeavesTheSettingsAfterARestart) {
+  if (const std::string why = why_others_files_cannot_be_linked(); !why.empty()) GTEST_SKIP() << why;
+  if (const std::string why = why_name_swaps_cannot_be_refused(); !why.empty()) GTEST_SKIP() << why;
+  OthersFileInOwnFolder dir;
+  const std::string bad = "{\"callsign\": \"G4ABC\", \"hotspots\": [{\"name\": \"Lo\xff\"";
+  const std::string new_text = settings_json_text(sample_settings());
+  const fs::path kept = dir.folder / "settings.json.unreadable-20261214T181028Z";
+  const auto keep = [&] {
+    if (!become_nobody() || !refuse_name_swaps()) return 100;
+    auto k = keep_unusable_settings_file(dir.file, sample_settings(), at_18_10_28());
+    return k && k.value() && k.value()->path == kept && k.value()->saved ? 0 : 101;
+  };
+
+  bool stopped_missing = false;  // a stop left no settings.json
+  const auto check = [&](const std::string& at) {
+    stopped_missing = stopped_missing || !fs::exists(dir.file);
+    const bool was_missing = !fs::exists(dir.file);
+    const std::string notice = restart(dir.file, true);
+    expect_settings_survive(dir.file, bad, new_text, std::vector<fs::path>{kept}, notice, at + ", then a restart");
+    if (was_missing) {
+      EXPECT_EQ(read_file(dir.file), new_text) << at;
+      EXPECT_EQ(notice, "settings.json was missing after a save that was cut short; the whole new file that save "
+                        "had written was put in its place.")
+          << at;
     }
   };
   if (!stop_at_each_system_call([&] { dir.put(bad, 0600); }, keep, check)) {
     GTEST_SKIP() << "this system does not let a test trace its own child process";
   }
   if (HasFatalFailure()) return;
-  EXPECT_TRUE(stopped_between);
+  EXPECT_TRUE(stopped_missing);
   EXPECT_EQ(read_file(dir.file), new_text);
-  EXPECT_EQ(owner_of(dir.file), static_cast<long>(kNobodyId));
   EXPECT_EQ(read_file(kept), bad);
-  EXPECT_EQ(owner_of(kept), 0);
-  EXPECT_EQ(mode_of(kept), 0600u);
   EXPECT_EQ(names_in(dir.folder), (std::vector<std::string>{"settings.json", kept.filename().string()}));
 }
 

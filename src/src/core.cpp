@@ -10,7 +10,7 @@
 #include "common/text.h"
 #include "common/utf8.h"
 #include "platform/paths.h"
-#include "platform/small_files.h"
+#include "settings/save_leftovers.h"
 #include "settings/settings_file.h"
 #include "settings/validation.h"
 
@@ -19,6 +19,14 @@ namespace harnwick {
 namespace {
 
 std::string path_text(const std::filesystem::path& p) { return utf8_lossy(p.native()); }
+
+// Two notices of whole sentences as one, either of them possibly absent.
+std::optional<std::string> joined_notice(const std::optional<std::string>& first,
+                                         const std::optional<std::string>& second) {
+  if (!first) return second;
+  if (!second) return first;
+  return *first + " " + *second;
+}
 
 }  // namespace
 
@@ -72,12 +80,15 @@ Core::Core(std::filesystem::path settings_path, std::string version, HotspotUpda
 std::shared_ptr<Core> Core::create(std::filesystem::path settings_path, std::string version,
                                    HotspotUpdateCallback on_hotspot, CoreDeps deps) {
   // A save stopped before its end (the program killed, the power cut) leaves its temporary file,
-  // which may hold the QRZ password; only one copy of the program runs, so none is in use.
-  (void)remove_temp_files(settings_path);
+  // which may hold the QRZ password, and may leave the old file under a name of its own or the new
+  // one waiting for its place; only one copy of the program runs, so no save is under way.
+  std::optional<std::string> cleanup_notice =
+      clean_up_cut_saves(settings_path, std::chrono::system_clock::now());
   SettingsLoad loaded = Settings::load(settings_path);
   std::shared_ptr<Core> core(new Core(std::move(settings_path), std::move(version), std::move(on_hotspot), std::move(deps)));
   core->qrz_ = std::make_unique<QrzClient>(loaded.settings.qrz, core->deps_.qrz_http);
   core->settings_ = std::move(loaded.settings);
+  core->cleanup_notice_ = std::move(cleanup_notice);
   core->load_notice_ = std::move(loaded.notice);
   core->unusable_ = std::move(loaded.unusable);
   core->restart();
@@ -173,7 +184,7 @@ StateView Core::snapshot() const {
   s.settings_path = path_text(settings_path_);
   {
     std::lock_guard lock(notice_mutex_);
-    s.warning = demo_save_failure_ ? demo_save_failure_ : load_notice_;
+    s.warning = demo_save_failure_ ? demo_save_failure_ : joined_notice(cleanup_notice_, load_notice_);
   }
   snapshot_family(radios_, s);
   s.configs = std::move(copy.hotspots);

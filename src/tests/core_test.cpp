@@ -343,6 +343,66 @@ TEST(Core, AnotherUsersUnreadableFileIsKeptByTheFirstSave) {
   EXPECT_EQ(st.st_uid, kNobodyId);
 }
 
+// The program stopped at each step of its first save over a settings.json of root's that it cannot
+// read, on a file system that cannot swap two names (so the old file moves aside first and
+// settings.json is missing until the new one is moved in), then started again with sudo: the start
+// finds the old file in place or the settings that were saved, the old bytes stay under
+// settings.json, the save's kept name or a name the warning gives, and no file of the save's stays.
+TEST(Core, AStopAtAnyStepOfASaveAndAStartWithSudoLoseNoSettings) {
+  if (const std::string why = why_others_files_cannot_be_linked(); !why.empty()) GTEST_SKIP() << why;
+  if (const std::string why = why_name_swaps_cannot_be_refused(); !why.empty()) GTEST_SKIP() << why;
+  TempDir dir{"core-cut"};
+  ::chmod(dir.path().c_str(), 0755);
+  const fs::path folder = dir.path() / "config";
+  const fs::path file = folder / "settings.json";
+  const std::string old_text = "{\"callsign\": \"G4ABC\"}";
+  const auto prepare = [&] {
+    fs::remove_all(folder);
+    fs::create_directory(folder);
+    ASSERT_EQ(::chown(folder.c_str(), kNobodyId, kNobodyId), 0);
+    write_file(file, old_text);
+    ASSERT_EQ(::chmod(file.c_str(), 0600), 0);
+  };
+  const auto start_and_save = [&] {
+    if (!become_nobody() || !refuse_name_swaps()) return 100;
+    std::shared_ptr<Core> core = Core::create(file, "0.0.24", {}, CoreDeps{});
+    const bool saved = static_cast<bool>(core->save_callsign("M0ABC"));
+    core->shutdown();
+    return saved ? 0 : 101;
+  };
+  bool moved_in = false;
+  const auto check = [&](const std::string& at) {
+    std::shared_ptr<Core> core = Core::create(file, "0.0.24", {}, CoreDeps{});
+    const StateView view = core->snapshot();
+    core->shutdown();
+    const std::string warning = view.warning.value_or("");
+    bool old_survives = read_file(file) == old_text;
+    if (old_survives) {
+      EXPECT_EQ(view.callsign, "G4ABC") << at;
+    } else {
+      EXPECT_EQ(view.callsign, "M0ABC") << at << "; warning: " << warning;
+    }
+    for (const std::string& name : files_in(folder)) {
+      EXPECT_FALSE(name.starts_with(".settings.json.")) << at << ": " << name << " is left";
+      const bool named = warning.find((folder / name).string()) != std::string::npos;
+      if (name.starts_with("settings.json.kept-")) {
+        EXPECT_TRUE(named) << at << ": " << name << "; warning: " << warning;
+      }
+      if (read_file(folder / name) == old_text && (named || name.starts_with("settings.json.unreadable-"))) {
+        old_survives = true;
+      }
+    }
+    EXPECT_TRUE(old_survives) << at << "; warning: " << warning;
+    if (warning.starts_with("settings.json was missing after a save that was cut short;")) moved_in = true;
+  };
+  if (!stop_at_each_system_call(prepare, start_and_save, check)) {
+    GTEST_SKIP() << "this system does not let a test trace its own child process";
+  }
+  if (HasFatalFailure()) return;
+  EXPECT_TRUE(moved_in);
+  EXPECT_EQ(Settings::load(file).settings.callsign, "M0ABC");
+}
+
 // A load that used the file, or found none, keeps nothing.
 TEST(Core, ACleanLoadKeepsNoOtherFile) {
   for (const std::string_view text : {std::string_view{}, std::string_view{"{\"callsign\": \"G4ABC\"}"}}) {

@@ -1,7 +1,13 @@
 #include "child_process.h"
 
+#include <fcntl.h>
 #include <grp.h>
+#include <gtest/gtest.h>
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/ptrace.h>
 #include <sys/syscall.h>
 #include <sys/types.h>
@@ -9,7 +15,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstddef>
+#include <cstdint>
 #include <fstream>
+
+#include "test_files.h"
 
 namespace harnwick {
 
@@ -131,6 +141,67 @@ StoppedChild run_stopped_at_system_call(const std::function<int()>& body, int n)
   ::kill(pid, SIGKILL);
   wait_for(pid, &status);
   return out;
+}
+
+bool stop_at_each_system_call(const std::function<void()>& prepare, const std::function<int()>& body,
+                              const std::function<void(const std::string& at)>& check) {
+  for (int n = 1;; ++n) {
+    prepare();
+    if (::testing::Test::HasFatalFailure()) return true;
+    const StoppedChild run = run_stopped_at_system_call(body, n);
+    if (!run.traced) return false;
+    if (!run.killed) {
+      EXPECT_EQ(run.exit_status, 0) << "run to its end";
+      return true;
+    }
+    check("stopped at system call " + std::to_string(n) + " (number " + std::to_string(run.call_number) + ")");
+    if (::testing::Test::HasFatalFailure()) return true;
+  }
+}
+
+std::string why_name_swaps_cannot_be_refused() {
+  const int status = run_in_child([] {
+    const TempDir dir("swap");
+    const std::string a = (dir.path() / "a").string();
+    const std::string b = (dir.path() / "b").string();
+    write_file(a, "a");
+    write_file(b, "b");
+    const bool refused = refuse_name_swaps() &&
+                         ::renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE) != 0 && errno == EINVAL;
+    return refused ? 0 : 2;
+  });
+  return status == 0 ? std::string() : "this system cannot make a test's swaps of two names fail";
+}
+
+bool refuse_name_swaps() {
+#if defined(__x86_64__)
+  constexpr unsigned kArch = AUDIT_ARCH_X86_64;
+#elif defined(__aarch64__)
+  constexpr unsigned kArch = AUDIT_ARCH_AARCH64;
+#else
+  return false;
+#endif
+#if defined(__x86_64__) || defined(__aarch64__)
+  // The flags are the fifth argument; RENAME_EXCHANGE sits in its low half, the first on these
+  // little-endian machines.
+  constexpr unsigned kFlagsLow = offsetof(seccomp_data, args) + 4 * sizeof(std::uint64_t);
+  sock_filter filter[] = {
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, kArch, 1, 0),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_renameat2, 1, 0),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, kFlagsLow),
+      BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, RENAME_EXCHANGE, 0, 1),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (EINVAL & SECCOMP_RET_DATA)),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+  };
+  sock_fprog program{};
+  program.len = static_cast<unsigned short>(sizeof filter / sizeof filter[0]);
+  program.filter = filter;
+  return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+#endif
 }
 
 }  // namespace harnwick

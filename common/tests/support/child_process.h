@@ -37,4 +37,20 @@ struct StoppedChild {
 // and never chosen.
 StoppedChild run_stopped_at_system_call(const std::function<int()>& body, int n);
 
+// Runs `body` in a child process killed as it enters its first, second ... system call, each time
+// after `prepare`, and after each stop calls `check` with the place of the stop; ends once body
+// runs to its end (which must return 0) or a check has failed fatally. False when this system does
+// not let a test trace its own child process. For GoogleTest tests.
+bool stop_at_each_system_call(const std::function<void()>& prepare, const std::function<int()>& body,
+                              const std::function<void(const std::string& at)>& check);
+
+// Why this machine cannot make a test's swaps of two names fail (refuse_name_swaps), or empty when
+// it can.
+std::string why_name_swaps_cannot_be_refused();
+
+// Makes every later swap of two names (renameat2 with RENAME_EXCHANGE) in the calling process fail
+// with EINVAL, as on a file system that cannot swap names. False when this system cannot filter
+// its calls so. Only for a child process: it cannot be undone.
+bool refuse_name_swaps();
+
 }  // namespace harnwick

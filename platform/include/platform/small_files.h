@@ -6,10 +6,12 @@
 // so what a path names may change between two calls.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace harnwick {
 
@@ -62,22 +64,45 @@ int add_name(const std::filesystem::path& from, const std::filesystem::path& to)
 
 // Replaces the file at `path` with `bytes` like replace_file, keeping the old file under the new name
 // `keep_as` in the same folder, for a file that may be neither linked nor read (another user's):
-// the new file reaches the disk under a temporary name and is swapped with the old one in one step,
-// so `path` is never missing, and the old file then moves from the temporary name to `keep_as`.
-// Where the file system cannot swap two names, the old file is moved to `keep_as` first and `path`
-// is missing until the new file is moved in. Never replaces anything at `keep_as` (EEXIST). Returns
-// 0 or the error number; after an error `path` holds the old file and nothing else is left, unless
-// even putting the old file back failed (then it keeps the temporary name, which
-// remove_temp_files leaves alone as another user's file).
+// the new file reaches the disk under a temporary name, takes its swap name (".{name}.swap-" and its
+// own inode number) and is swapped with the old one in one step, so `path` is never missing, and
+// the old file then moves from the swap name to `keep_as`. Where the file system cannot swap two
+// names, the old file is moved to `keep_as` first and `path` is missing until the new file is moved
+// in from the swap name. Never replaces anything at `keep_as` (EEXIST). Returns 0 or the error
+// number; after an error `path` holds the old file and nothing else is left, unless even putting
+// the old file back failed (then it keeps the swap name, which find_save_leftovers reports as a
+// possible old file).
 int replace_file_keeping_old(const std::filesystem::path& path, std::string_view bytes, unsigned mode,
                              const std::filesystem::path& keep_as);
 
-// Removes what replace_file, add_name and replace_file_keeping_old leave in `path`'s folder when
-// the program is stopped before they end: regular files of the running user's named exactly as
-// their temporary files for `path` (".{name}.tmp-" and six letters or digits). Another user's file
-// under such a name is an old file swapped out by replace_file_keeping_old that never reached its
-// kept name, so it stays, as do links, folders and every other name. Returns 0, or the first error
-// met (the folder could not be read, a file could not be removed).
-int remove_temp_files(const std::filesystem::path& path);
+// Moves the file at `from` to the new name `to` in the same folder, never replacing anything there
+// (EEXIST), and makes the move durable. Returns 0 or the error number.
+int move_to_new_name(const std::filesystem::path& from, const std::filesystem::path& to);
+
+// Removes the file (or link) at `path` and makes the removal durable. Returns 0 or the error number.
+int remove_file(const std::filesystem::path& path);
+
+// A file that a save to a path (replace_file, add_name, replace_file_keeping_old, or a save of an
+// earlier version) leaves beside it when the program is stopped before the save ends.
+struct SaveLeftover {
+  std::filesystem::path path;
+  // It may be the only copy of the file the save replaced: a swap file that is no longer the new
+  // file its name gives, or a temporary file of another user's than the one who owns the file at
+  // the path (links followed; the running user when nothing is there), unless that is root.
+  // Otherwise it holds only what a save was writing: the new text, or a copy of a file still there.
+  bool may_be_old_file = false;
+  std::chrono::system_clock::time_point modified;  // when it was last written
+};
+
+// What find_save_leftovers found; `error` is 0 or why the folder could not be read (all of it).
+struct SaveLeftovers {
+  int error = 0;
+  std::vector<SaveLeftover> files;  // by name
+};
+
+// The regular files (links are not followed) in `path`'s folder named as a save's temporary file
+// for `path` (".{name}.tmp-" and six letters or digits) or its swap file (".{name}.swap-" and a
+// number). Changes nothing.
+SaveLeftovers find_save_leftovers(const std::filesystem::path& path);
 
 }  // namespace harnwick

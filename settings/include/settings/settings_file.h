@@ -37,6 +37,12 @@ inline constexpr std::uint64_t kSettingsFileLimit = std::uint64_t{4} << 20;
 // the system's text for a folder, else "it is a named pipe, not a regular file" and the like.
 std::string not_a_file_text(FileKind kind);
 
+// "{name}.{kind}-{UTC time}" beside `file` (the time as "20261214T181028Z"), with "-{n}" added for
+// n from 2 on: the names a file is kept under, tried for n = 1 to kMaxKeptNames until one is free.
+std::filesystem::path kept_file_name(const std::filesystem::path& file, std::string_view kind,
+                                     std::chrono::system_clock::time_point now, int n);
+inline constexpr int kMaxKeptNames = 1000;
+
 // Where keep_unusable_settings_file put the settings file that could not be used.
 struct KeptSettingsFile {
   std::filesystem::path path;  // the name the old file is kept under

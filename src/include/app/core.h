@@ -178,6 +178,8 @@ class Core {
   // The notice shown as `warning`: a failed demo save's text while there is one, else the load's.
   mutable std::mutex notice_mutex_;
   std::optional<std::string> load_notice_;
+  // What the start-up clean-up of cut saves did, shown before the load's notice; set in create().
+  std::optional<std::string> cleanup_notice_;
   std::optional<std::string> demo_save_failure_;
 
   std::mutex restart_mutex_;
