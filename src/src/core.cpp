@@ -174,6 +174,7 @@ StateView Core::snapshot() const {
   {
     std::lock_guard lock(notice_mutex_);
     s.warning = demo_save_failure_ ? demo_save_failure_ : load_notice_;
+    if (start_notice_) s.warning = s.warning ? *start_notice_ + " " + *s.warning : *start_notice_;
   }
   snapshot_family(radios_, s);
   s.configs = std::move(copy.hotspots);
@@ -188,6 +189,11 @@ StateView Core::snapshot() const {
 }
 
 std::optional<std::string> Core::qrz_user() const { return qrz_->user(); }
+
+void Core::set_start_notice(std::optional<std::string> notice) {
+  std::lock_guard lock(notice_mutex_);
+  start_notice_ = std::move(notice);
+}
 
 QrzResult Core::qrz_lookup(std::string_view call) { return qrz_->lookup(call); }
 
