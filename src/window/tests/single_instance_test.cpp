@@ -80,13 +80,8 @@ FileSnapshot snapshot(const fs::path& file) {
   return {read_file(file), fs::last_write_time(file, ec)};
 }
 
-// A user other than the test's own (which is root, whom file modes do not stop): `nobody`,
-// through `setpriv`. The program runs as that user with `as_other(program)` as its command line.
+// A user other than the test's own (which is root, whom file modes do not stop): `nobody`.
 constexpr uid_t kOtherUser = 65534;
-std::vector<std::string> as_other(const char* program) {
-  const std::string id = std::to_string(kOtherUser);
-  return {"setpriv", "--reuid=" + id, "--regid=" + id, "--clear-groups", program};
-}
 
 class SingleInstance : public WindowEndToEnd {
  protected:
@@ -261,6 +256,20 @@ class SingleInstance : public WindowEndToEnd {
     auto p = Process::spawn(o);
     EXPECT_TRUE(p) << p.error();
     return p ? std::move(p).value() : nullptr;
+  }
+
+  // The command line that runs the program as the other user, through `setpriv`: a copy of the
+  // program in the test's home, as the repository may sit in a folder only root may enter.
+  std::vector<std::string> as_other(const char* program) const {
+    const fs::path copy = home_.path() / "bin" / fs::path(program).filename();
+    if (!fs::exists(copy)) {
+      fs::create_directories(copy.parent_path());
+      fs::copy_file(program, copy);
+      fs::permissions(copy, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                fs::perms::others_read | fs::perms::others_exec);
+    }
+    const std::string id = std::to_string(kOtherUser);
+    return {"setpriv", "--reuid=" + id, "--regid=" + id, "--clear-groups", copy.string()};
   }
 
   // start() for the other user (as_other).
@@ -478,8 +487,10 @@ TEST_F(SingleInstance, WhereNoLockCanBeMadeTheProgramStillRuns) {
 }
 
 
-// Skips the test where `setpriv` (util-linux) is missing.
-#define NEEDS_SETPRIV()                                                          \
+// Skips the test where it cannot run the program as another user: not root, or no `setpriv`
+// (util-linux).
+#define NEEDS_ANOTHER_USER()                                                     \
+  if (::geteuid() != 0) GTEST_SKIP() << "only root can run the program as another user"; \
   if (auto found = find_program("setpriv", kSystemPath); !found) {               \
     HARNWICK_SKIP_FOR_MISSING_TOOL("setpriv", found.error());                    \
   }
@@ -489,7 +500,7 @@ TEST_F(SingleInstance, WhereNoLockCanBeMadeTheProgramStillRuns) {
 // same settings still waits and then says that the program is already running, and what the first
 // one saves stays saved.
 TEST_F(SingleInstance, ALockFileBesideTheSettingsThatCannotBeOpenedStillKeepsOneCopy) {
-  NEEDS_SETPRIV();
+  NEEDS_ANOTHER_USER();
   ASSERT_NO_FATAL_FAILURE(make_stubs());
   const fs::path runtime = home_.path() / "runtime";  // the user's runtime folder, without a bus
   fs::create_directories(runtime);
@@ -531,7 +542,7 @@ TEST_F(SingleInstance, ALockFileBesideTheSettingsThatCannotBeOpenedStillKeepsOne
 // folder is another user's), the program runs and its page says that another copy could not be
 // ruled out and why, beside the settings' own notice.
 TEST_F(SingleInstance, WhereNoLockAtAllCanBeHadThePageSaysSo) {
-  NEEDS_SETPRIV();
+  NEEDS_ANOTHER_USER();
   const fs::path folder = config_dir();
   fs::create_directories(folder);
   write_file(folder / "settings.json", "{ not json");
