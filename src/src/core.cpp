@@ -184,7 +184,8 @@ StateView Core::snapshot() const {
   s.settings_path = path_text(settings_path_);
   {
     std::lock_guard lock(notice_mutex_);
-    s.warning = demo_save_failure_ ? demo_save_failure_ : joined_notice(cleanup_notice_, load_notice_);
+    const auto& settings_notice = demo_save_failure_ ? demo_save_failure_ : joined_notice(cleanup_notice_, load_notice_);
+    s.warning = joined_notice(start_notice_, settings_notice);
   }
   snapshot_family(radios_, s);
   s.configs = std::move(copy.hotspots);
@@ -199,6 +200,11 @@ StateView Core::snapshot() const {
 }
 
 std::optional<std::string> Core::qrz_user() const { return qrz_->user(); }
+
+void Core::set_start_notice(std::optional<std::string> notice) {
+  std::lock_guard lock(notice_mutex_);
+  start_notice_ = std::move(notice);
+}
 
 QrzResult Core::qrz_lookup(std::string_view call) { return qrz_->lookup(call); }
 

@@ -27,6 +27,7 @@ std::shared_ptr<Core> setup_core_in(const ShellServices& shell, const std::files
                                     std::optional<CoreDeps> deps) {
   auto core = Core::create(settings_path_in(config_dir), std::string(kVersion), make_hotspot_update_callback(shell.app),
                            deps ? std::move(*deps) : program_deps(shell.app));
+  core->set_start_notice(shell.start_notice);
   shell.states->manage(std::string(kCoreStateName), core);
   return core;
 }

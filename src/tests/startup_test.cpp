@@ -29,5 +29,31 @@ TEST(Startup, FirstStartWritesTheSettingsFileAndRegistersTheCore) {
   shutdown_registered_core(StateRegistry{});  // no Core registered: nothing to do
 }
 
+// The shell's notice of the start shows as the warning ahead of the settings' own notice, which
+// stays.
+TEST(Startup, TheStartNoticeShowsBesideTheSettingsNotice) {
+  TempDir dir("startup");
+  std::filesystem::create_directories(dir.path() / "com.zav.harnwick");
+  write_file(dir.path() / "com.zav.harnwick" / "settings.json", "{ not json");
+  FakeShell shell;
+  ShellServices services = shell.services();
+  auto log = std::make_shared<FamilyLog>();
+  auto plain = setup_core_in(services, dir.path(), recording_deps(log));
+  const auto load_notice = plain->snapshot().warning;
+  ASSERT_TRUE(load_notice);
+  plain->shutdown();
+
+  services.start_notice = "Another copy could not be ruled out.";
+  auto core = setup_core_in(services, dir.path(), recording_deps(log));
+  EXPECT_EQ(core->snapshot().warning, "Another copy could not be ruled out. " + *load_notice);
+  core->shutdown();
+
+  // Settings read cleanly: the start's notice alone.
+  TempDir clean("startup");
+  auto alone = setup_core_in(services, clean.path(), recording_deps(log));
+  EXPECT_EQ(alone->snapshot().warning, "Another copy could not be ruled out.");
+  alone->shutdown();
+}
+
 }  // namespace
 }  // namespace harnwick

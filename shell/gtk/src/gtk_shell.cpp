@@ -168,6 +168,7 @@ struct Shell {
   std::shared_ptr<IdleEventSink> events;
   GtkWidget* window = nullptr;
   bool exit_requested = false;
+  bool closing = false;  // a stop signal came or the window is being closed
   std::string start_uri;  // the page as the window first loads it, and loads it again
   RestartLimit reloads{3, std::chrono::minutes(1)};  // as the stopped sentence says
   std::string stopped_text;  // set once the page is no longer loaded again
@@ -368,6 +369,7 @@ bool accelerate(const ShellConfig& config) {
 
 gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data) {
   auto* shell = static_cast<Shell*>(data);
+  shell->closing = true;
   if (!shell->exit_requested) {
     shell->exit_requested = true;
     if (shell->hooks.on_run_event) shell->hooks.on_run_event(shell->services, RunEvent::ExitRequested);
@@ -406,7 +408,7 @@ int run_shell(const ShellConfig& config, ShellHooks hooks) {
   // saves with its own older copy.
   std::optional<SingleInstance> instance;
   if (!config.instance_file.empty()) {
-    instance.emplace(config.identifier, config.instance_file, display);
+    instance.emplace(config.identifier, config.title, config.instance_file, display);
     if (instance->verdict() == SingleInstance::Verdict::presented) return 0;
     if (instance->verdict() == SingleInstance::Verdict::refused) {
       say_already_running(config.title, display);
@@ -416,21 +418,27 @@ int run_shell(const ShellConfig& config, ShellHooks hooks) {
   if (!display) return fatal("error while building " + config.title + ": no display could be opened");
   Shell shell;
   if (instance) {
-    instance->on_present([&shell] {
-      if (shell.window) gtk_window_present(GTK_WINDOW(shell.window));
+    instance->on_present([&shell](const std::string& startup_id) {
+      // A closing window is not shown again: the later start then waits for this program's end.
+      if (!shell.window || shell.closing) return false;
+      if (!startup_id.empty()) gtk_window_set_startup_id(GTK_WINDOW(shell.window), startup_id.c_str());
+      gtk_window_present(GTK_WINDOW(shell.window));
+      return true;
     });
   }
   shell.config = &config;
   shell.hooks = std::move(hooks);
   // A stop signal closes the window, so the program ends as when the user closes it.
   StopSignalWatch stop_signals([&shell] {
+    shell.closing = true;
     if (shell.window) gtk_window_close(GTK_WINDOW(shell.window));
   });
   const auto cores = std::max(2u, std::thread::hardware_concurrency());
   shell.commands = std::make_shared<ThreadPool>(cores, ThreadPool::Growth::Fixed);
   shell.blocking = std::make_shared<ThreadPool>(0, ThreadPool::Growth::Grows);
   shell.events = std::make_shared<IdleEventSink>(shell.slot);
-  shell.services = ShellServices{AppHandle(shell.events, shell.states), shell.states, shell.commands, shell.blocking};
+  shell.services = ShellServices{AppHandle(shell.events, shell.states), shell.states, shell.commands, shell.blocking, {}};
+  if (instance) shell.services.start_notice = instance->notice();
   if (shell.hooks.make_dispatcher) shell.dispatch = shell.hooks.make_dispatcher(shell.services);
 
   // The web view's own data (local storage above all) lasts from run to run in a folder named by
@@ -516,6 +524,9 @@ int run_shell(const ShellConfig& config, ShellHooks hooks) {
 
   if (shell.show_stopped_source) g_source_remove(shell.show_stopped_source);
   if (shell.window) gtk_widget_destroy(shell.window);
+  // A start from now on takes the name and waits for the locks, which go with this process: the
+  // window it shows is then its own, not this closing one.
+  if (instance) instance->release_bus_name();
   if (shell.hooks.on_run_event) shell.hooks.on_run_event(shell.services, RunEvent::Exit);
   shell.commands->shutdown();
   shell.blocking->shutdown();

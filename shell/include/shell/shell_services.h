@@ -3,6 +3,8 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "shell/app_handle.h"
 #include "shell/reply.h"
@@ -17,6 +19,9 @@ struct ShellServices {
   std::shared_ptr<StateRegistry> states;
   std::shared_ptr<TaskPool> commands;  // asynchronous command pool: a fixed set of threads
   std::shared_ptr<TaskPool> blocking;  // blocking pool: grows for work that waits
+  // What the shell found at start that the operator must know (another running copy of the
+  // program could not be ruled out), for the page to show; none when all is well.
+  std::optional<std::string> start_notice;
 };
 
 // The program's dispatcher: takes one call over and answers true when it handled it (it then

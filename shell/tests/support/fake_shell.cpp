@@ -43,7 +43,7 @@ FakeShell::FakeShell(std::size_t command_threads)
       commands_(std::make_shared<ThreadPool>(command_threads, ThreadPool::Growth::Fixed)),
       blocking_(std::make_shared<ThreadPool>(0, ThreadPool::Growth::Grows)) {
   auto states = std::make_shared<StateRegistry>();
-  services_ = ShellServices{AppHandle(sink_, states), states, commands_, blocking_};
+  services_ = ShellServices{AppHandle(sink_, states), states, commands_, blocking_, {}};
 }
 
 FakeShell::~FakeShell() { stop_pools(); }

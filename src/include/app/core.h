@@ -134,6 +134,10 @@ class Core {
   // The user name of the QRZ login the program holds, or none.
   std::optional<std::string> qrz_user() const;
 
+  // Sets the notice the program's start left (ShellServices::start_notice), shown as `warning`
+  // ahead of the settings' notice (each a sentence of its own) for the rest of the run.
+  void set_start_notice(std::optional<std::string> notice);
+
  private:
   struct Slot {
     mutable std::mutex mutex;
@@ -175,8 +179,10 @@ class Core {
   // (SettingsLoad::unusable); guarded by settings_mutex_.
   std::optional<std::string> unusable_;
 
-  // The notice shown as `warning`: a failed demo save's text while there is one, else the load's.
+  // The notice shown as `warning`: the start's notice, then a failed demo save's text while there
+  // is one, else the clean-up's and the load's.
   mutable std::mutex notice_mutex_;
+  std::optional<std::string> start_notice_;
   std::optional<std::string> load_notice_;
   // What the start-up clean-up of cut saves did, shown before the load's notice; set in create().
   std::optional<std::string> cleanup_notice_;

@@ -2,10 +2,14 @@
 // start for the same user brings the first one's window to the front (over a session bus of the
 // test's own) or says that the program is already running (no bus), and never reads or writes the
 // settings; programs with settings of their own never see each other; a new start after the first
-// one ended (even by SIGKILL) runs.
+// one ended (even by SIGKILL), or while it closes, runs. A lock file beside the settings that the
+// user cannot open leaves the guard on (a lock in the user's own folder); where no lock at all can
+// be had, the page says so.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/types.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -75,6 +79,9 @@ FileSnapshot snapshot(const fs::path& file) {
   std::error_code ec;
   return {read_file(file), fs::last_write_time(file, ec)};
 }
+
+// A user other than the test's own (which is root, whom file modes do not stop): `nobody`.
+constexpr uid_t kOtherUser = 65534;
 
 class SingleInstance : public WindowEndToEnd {
  protected:
@@ -210,7 +217,81 @@ class SingleInstance : public WindowEndToEnd {
     ASSERT_TRUE(code) << "the program did not end after its window was closed";
     EXPECT_EQ(*code, 0);
   }
+
+  // Presses Enter in the window, as the operator does on a message's OK.
+  void press_enter_in(Window w) {
+    XSetInputFocus(dpy_, w, RevertToParent, CurrentTime);
+    XSync(dpy_, False);
+    std::this_thread::sleep_for(200ms);
+    const KeyCode enter = XKeysymToKeycode(dpy_, XK_Return);
+    XTestFakeKeyEvent(dpy_, enter, True, CurrentTime);
+    XTestFakeKeyEvent(dpy_, enter, False, CurrentTime);
+    XFlush(dpy_);
+  }
+
+  // Expects `b` to say that the program is already running (a message window titled "Harnwick",
+  // and the sentence on standard error) instead of showing a dashboard of its own; closes that
+  // message with Enter and expects status 0.
+  void expect_refused(Process& b) {
+    auto message = window_of(b);
+    ASSERT_TRUE(message) << "the second start showed no window";
+    ASSERT_EQ(window_type(*message), "_NET_WM_WINDOW_TYPE_DIALOG") << "the second start ran a dashboard of its own";
+    EXPECT_EQ(title_of(*message), "Harnwick");
+    EXPECT_FALSE(b.try_wait()) << "it ended with its message still shown";
+    // The operator presses Enter on it: OK.
+    press_enter_in(*message);
+    auto code = wait_exit(b);
+    ASSERT_TRUE(code) << "the second start did not end once its message was closed";
+    EXPECT_EQ(*code, 0);
+    std::string out, err;
+    read_outputs_to_end(b, out, err);
+    EXPECT_EQ(err, kAlreadyRunning);
+  }
+
+  // Spawns the program with its standard error kept for reading.
+  std::unique_ptr<Process> spawn_keeping_stderr(std::vector<std::string> args, std::vector<std::string> env) {
+    const std::string program = args.front();
+    args.erase(args.begin());
+    SpawnOptions o{program, std::move(args), std::move(env)};
+    auto p = Process::spawn(o);
+    EXPECT_TRUE(p) << p.error();
+    return p ? std::move(p).value() : nullptr;
+  }
+
+  // The command line that runs the program as the other user, through `setpriv`: a copy of the
+  // program in the test's home, as the repository may sit in a folder only root may enter.
+  std::vector<std::string> as_other(const char* program) const {
+    const fs::path copy = home_.path() / "bin" / fs::path(program).filename();
+    if (!fs::exists(copy)) {
+      fs::create_directories(copy.parent_path());
+      fs::copy_file(program, copy);
+      fs::permissions(copy, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                fs::perms::others_read | fs::perms::others_exec);
+    }
+    const std::string id = std::to_string(kOtherUser);
+    return {"setpriv", "--reuid=" + id, "--regid=" + id, "--clear-groups", copy.string()};
+  }
+
+  // start() for the other user (as_other).
+  std::unique_ptr<Process> start_as_other(const char* program, std::vector<std::string> env) {
+    auto command = as_other(program);
+    return start(command[0].c_str(), std::move(env), std::vector<std::string>(command.begin() + 1, command.end()));
+  }
+
+  // `env` with the entry for `name` set to `value`.
+  static std::vector<std::string> with(std::vector<std::string> env, const std::string& name, const std::string& value) {
+    std::erase_if(env, [&](const std::string& e) { return e.rfind(name + "=", 0) == 0; });
+    env.push_back(name + "=" + value);
+    return env;
+  }
 };
+
+// Gives the folder and everything in it to the other user.
+void give_to_other_user(const fs::path& dir) {
+  ASSERT_EQ(::lchown(dir.c_str(), kOtherUser, kOtherUser), 0) << dir;
+  for (const auto& entry : fs::recursive_directory_iterator(dir))
+    ASSERT_EQ(::lchown(entry.path().c_str(), kOtherUser, kOtherUser), 0) << entry.path();
+}
 
 // Starts a bus of the test's own as BUS and makes ENV, the user's environment with it.
 #define USER_ON_PRIVATE_BUS(BUS, ENV)                                \
@@ -330,25 +411,7 @@ TEST_F(SingleInstance, WithoutABusASecondStartSaysTheProgramIsAlreadyRunning) {
   auto spawned = Process::spawn(o);
   ASSERT_TRUE(spawned) << spawned.error();
   auto& b = *spawned.value();
-  auto message = window_of(b);
-  ASSERT_TRUE(message) << "the second start showed no message window";
-  EXPECT_EQ(title_of(*message), "Harnwick");
-  EXPECT_EQ(window_type(*message), "_NET_WM_WINDOW_TYPE_DIALOG");
-  EXPECT_FALSE(b.try_wait()) << "it ended with its message still shown";
-  // The operator presses Enter on it: OK.
-  XSetInputFocus(dpy_, *message, RevertToParent, CurrentTime);
-  XSync(dpy_, False);
-  std::this_thread::sleep_for(200ms);
-  const KeyCode enter = XKeysymToKeycode(dpy_, XK_Return);
-  XTestFakeKeyEvent(dpy_, enter, True, CurrentTime);
-  XTestFakeKeyEvent(dpy_, enter, False, CurrentTime);
-  XFlush(dpy_);
-  auto code = wait_exit(b);
-  ASSERT_TRUE(code) << "the second start did not end once its message was closed";
-  EXPECT_EQ(*code, 0);
-  std::string out, err;
-  read_outputs_to_end(b, out, err);
-  EXPECT_EQ(err, kAlreadyRunning);
+  ASSERT_NO_FATAL_FAILURE(expect_refused(b));
 
   // Without a display: the sentence on standard error, and the end at once.
   SpawnOptions headless{HARNWICK_PROGRAM, {}, {}};
@@ -420,6 +483,168 @@ TEST_F(SingleInstance, WhereNoLockCanBeMadeTheProgramStillRuns) {
   auto a = start(HARNWICK_PROGRAM, user_env());
   ASSERT_TRUE(a);
   EXPECT_TRUE(window_of(*a)) << "the program did not show its window";
+  close_and_expect_exit_of(*a);
+}
+
+
+// Skips the test where it cannot run the program as another user: not root, or no `setpriv`
+// (util-linux).
+#define NEEDS_ANOTHER_USER()                                                     \
+  if (::geteuid() != 0) GTEST_SKIP() << "only root can run the program as another user"; \
+  if (auto found = find_program("setpriv", kSystemPath); !found) {               \
+    HARNWICK_SKIP_FOR_MISSING_TOOL("setpriv", found.error());                    \
+  }
+
+// Without a bus, the lock file beside the settings may be one the user cannot open: another
+// user's (a start under sudo leaves it so), a link to nothing, a folder. A second start for the
+// same settings still waits and then says that the program is already running, and what the first
+// one saves stays saved.
+TEST_F(SingleInstance, ALockFileBesideTheSettingsThatCannotBeOpenedStillKeepsOneCopy) {
+  NEEDS_ANOTHER_USER();
+  ASSERT_NO_FATAL_FAILURE(make_stubs());
+  const fs::path runtime = home_.path() / "runtime";  // the user's runtime folder, without a bus
+  fs::create_directories(runtime);
+  fs::permissions(runtime, fs::perms::owner_all, fs::perm_options::replace);
+  const std::vector<std::pair<std::string, std::function<void(const fs::path&)>>> cases = {
+      {"another user's", [](const fs::path& lock) {
+         write_file(lock, "");
+         fs::permissions(lock, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace);
+       }},
+      {"a link to nothing", [](const fs::path& lock) { fs::create_symlink("/nonexistent-harnwick-folder/lock", lock); }},
+      {"a folder", [](const fs::path& lock) { fs::create_directory(lock); }},
+  };
+  int n = 0;
+  for (const auto& [what, make] : cases) {
+    SCOPED_TRACE("the lock file is " + what);
+    const fs::path config = home_.path() / ("config-" + std::to_string(++n));
+    fs::create_directories(config / "com.zav.harnwick");
+    ASSERT_NO_FATAL_FAILURE(give_to_other_user(home_.path()));
+    const fs::path settings = config / "com.zav.harnwick" / "settings.json";
+    make(fs::path(settings.string() + ".lock"));  // the test's own: root's
+    const auto env = with(with(env_without_bus(), "XDG_CONFIG_HOME", config.string()), "XDG_RUNTIME_DIR", runtime.string());
+
+    auto a = start_as_other(HARNWICK_PROBE, env);
+    ASSERT_TRUE(a);
+    PageChannel page_a(*a);
+    ASSERT_EQ(page_a.wait_for(kDashboardUp, "true"), "true");
+
+    auto b = spawn_keeping_stderr(as_other(HARNWICK_PROGRAM), env);
+    ASSERT_TRUE(b);
+    ASSERT_NO_FATAL_FAILURE(expect_refused(*b));
+
+    ASSERT_EQ(page_a.eval("await window.__harnwick.invoke('save_callsign', {call: 'G4ABC'}); return true"), "true");
+    EXPECT_NE(read_file(settings).find("\"G4ABC\""), std::string::npos) << read_file(settings);
+    ASSERT_NO_FATAL_FAILURE(close_and_expect_exit_of(*a));
+  }
+}
+
+// Where no lock can be had at all (the one beside the settings is a folder, and the runtime
+// folder is another user's), the program runs and its page says that another copy could not be
+// ruled out and why, beside the settings' own notice.
+TEST_F(SingleInstance, WhereNoLockAtAllCanBeHadThePageSaysSo) {
+  NEEDS_ANOTHER_USER();
+  const fs::path folder = config_dir();
+  fs::create_directories(folder);
+  write_file(folder / "settings.json", "{ not json");
+  ASSERT_NO_FATAL_FAILURE(give_to_other_user(home_.path()));
+  fs::create_directory(folder / "settings.json.lock");  // the test's own: root's
+  const fs::path runtime = home_.path() / "runtime";     // root's too, open to all but writable by root only
+  fs::create_directories(runtime);
+  fs::permissions(runtime, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                               fs::perms::others_read | fs::perms::others_exec,
+                  fs::perm_options::replace);
+  const auto env = with(user_env(), "XDG_RUNTIME_DIR", runtime.string());
+
+  auto a = start_as_other(HARNWICK_PROBE, env);
+  ASSERT_TRUE(a);
+  PageChannel page(*a);
+  ASSERT_EQ(page.wait_for(kDashboardUp, "true"), "true");
+  const std::string notice = "Harnwick could not rule out that another copy of it uses these settings, as no lock "
+                             "could be taken (" + (runtime / "com.zav.harnwick").string() + ": Permission denied; " +
+                             (folder / "settings.json.lock").string() +
+                             ": Is a directory). Edits made in two copies at once overwrite each other.";
+  const std::string text = page.eval("return document.body.innerText");
+  EXPECT_NE(text.find(notice), std::string::npos) << text;
+  EXPECT_NE(text.find("settings.json could not be read"), std::string::npos) << "the settings' own notice went:\n" << text;
+  close_and_expect_exit_of(*a);
+}
+
+// The operator closes the program and starts it again in one motion: the new start comes while
+// the first one is ending. The first one is held by SIGSTOP (until the new start has made its
+// choice, or for 3 s) either from the moment its window goes, or from just before it takes the
+// stop signal, so that the new start's request reaches it while it closes. The new start waits
+// for it and shows its own window, with or without a bus.
+TEST_F(SingleInstance, AStartWhileTheFirstIsClosingRuns) {
+  ASSERT_NO_FATAL_FAILURE(make_stubs());
+  USER_ON_PRIVATE_BUS(bus, env_with_bus);
+  struct Case {
+    bool with_bus;
+    bool held_before_the_signal;
+  };
+  for (const Case c : {Case{false, false}, Case{true, false}, Case{true, true}}) {
+    SCOPED_TRACE(std::string(c.with_bus ? "with a bus" : "without a bus") +
+                 (c.held_before_the_signal ? ", held before the stop signal" : ", held once its window went"));
+    const auto env = c.with_bus ? env_with_bus : env_without_bus();
+    auto a = start(HARNWICK_PROGRAM, env);
+    ASSERT_TRUE(a);
+    const auto a_window = window_of(*a);
+    ASSERT_TRUE(a_window);
+    ASSERT_TRUE(wait_for_settings());
+
+    if (c.held_before_the_signal) {
+      ASSERT_EQ(::kill(a->pid(), SIGSTOP), 0);
+      ASSERT_EQ(::kill(a->pid(), SIGTERM), 0);
+    } else {
+      XSelectInput(dpy_, *a_window, StructureNotifyMask);
+      XSync(dpy_, False);
+      ASSERT_EQ(::kill(a->pid(), SIGTERM), 0);
+      const auto closed_deadline = Clock::now() + kExitLimit;
+      for (XEvent ev; !XCheckTypedWindowEvent(dpy_, *a_window, UnmapNotify, &ev);) {
+        ASSERT_LT(Clock::now(), closed_deadline) << "the first copy kept its window on SIGTERM";
+        std::this_thread::sleep_for(1ms);
+      }
+      ASSERT_EQ(::kill(a->pid(), SIGSTOP), 0);
+    }
+    auto b = start(HARNWICK_PROGRAM, env);
+    ASSERT_TRUE(b);
+    const auto held_until = Clock::now() + 3s;
+    while (Clock::now() < held_until && windows_of(b->pid()).empty() && !b->try_wait())
+      std::this_thread::sleep_for(50ms);
+    ASSERT_EQ(::kill(a->pid(), SIGCONT), 0);
+    const auto a_code = wait_exit(*a);
+    ASSERT_TRUE(a_code) << "the first copy did not end on SIGTERM";
+    EXPECT_EQ(*a_code, 0);
+
+    auto window = window_of(*b);
+    ASSERT_TRUE(window) << "the new start ended without a window";
+    EXPECT_EQ(window_type(*window), "_NET_WM_WINDOW_TYPE_NORMAL") << "the new start was refused";
+    close_and_expect_exit_of(*b);
+  }
+}
+
+// A second start that hands over to the running program over the bus writes nothing to the
+// terminal, also when it reaches the settings through a linked configuration folder.
+TEST_F(SingleInstance, AHandOverOverTheBusIsQuietAndFindsTheSettingsThroughLinks) {
+  USER_ON_PRIVATE_BUS(bus, env);
+  auto a = start(HARNWICK_PROGRAM, env);
+  ASSERT_TRUE(a);
+  ASSERT_TRUE(window_of(*a));
+  ASSERT_TRUE(wait_for_settings());
+  const fs::path linked = home_.path() / "linked-config";
+  fs::create_directory_symlink(home_.path() / "config", linked);
+
+  for (const auto& b_env : {env, with(env, "XDG_CONFIG_HOME", linked.string())}) {
+    SCOPED_TRACE(b_env == env ? "the same path" : "through a linked folder");
+    auto b = spawn_keeping_stderr({HARNWICK_PROGRAM}, b_env);
+    ASSERT_TRUE(b);
+    const auto code = wait_exit(*b);
+    ASSERT_TRUE(code) << "the second start did not end";
+    EXPECT_EQ(*code, 0);
+    std::string out, err;
+    read_outputs_to_end(*b, out, err);
+    EXPECT_EQ(err, "");
+  }
+  EXPECT_EQ(windows_of(a->pid()).size(), 1u);
   close_and_expect_exit_of(*a);
 }
 

@@ -78,7 +78,8 @@ inline constexpr int kFatalStatus = 101;
 // "{title} could not start: {setup failure}" when set-up fails) and returns kFatalStatus.
 // Where a program already runs for the config's instance_file, returns 0 before anything else
 // is made or a hook is called: that program was asked to show its window, or this one said
-// "{title} is already running." (see SingleInstance).
+// "{title} is already running." (see SingleInstance). Where that could not be ruled out, the
+// services given to the hooks carry SingleInstance's notice (ShellServices::start_notice).
 int run_shell(const ShellConfig& config, ShellHooks hooks);
 
 }  // namespace harnwick
