@@ -1,12 +1,13 @@
 // One running program per settings file. A start claims the file: first the file's own name on
-// the session bus (the GTK way to stay unique: a later start asks the running program to show
-// its window, and ends once it did; a program that is closing says no), then two locks, which also stand between a program started with a bus
-// and one started without: one beside the file, and one in a folder of the user's own named from
-// the file's path, so that a lock file beside the settings that cannot be opened (another user's,
-// a link to nothing, a folder) never lets two programs use one file. A start that finds the file
-// taken waits up to kInstanceWait for the program that holds it to end (a close and a start in
-// one motion), then ends without reading or writing the file. Where no lock at all can be had the
-// program runs, with a notice for the operator.
+// the session bus (the GTK way to stay unique: a later start asks the running program to show its
+// window, and ends once it did; a program that is closing says no), then two locks, which also
+// stand between a program started with a bus and one started without: one beside the file, and
+// one in a folder of the user's own named from the file's path, so that a lock file beside the
+// settings that cannot be opened (another user's, a link to nothing, a folder) never lets two
+// programs use one file. A start that finds the file taken waits up to kInstanceWait for the
+// program that holds it to end (a close and a start in one motion), then ends without reading or
+// writing the file. Where no lock at all can be had the program runs, with a notice for the
+// operator.
 //
 // Thread-safety: make, use and destroy a SingleInstance on the UI thread (the thread that runs
 // the default main context), after gtk_init_check(); its present callback runs there.
