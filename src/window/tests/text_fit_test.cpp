@@ -3,16 +3,23 @@
 // are wider. In each theme, at the window sizes the operator uses, with the sample data on and
 // the FTM-400 given a port: the FTM-400 tile's name on one line, sunrise and sunset each on one
 // line, the wind cut only with an ellipsis, the clocks at a time of wide digits clear of the top
-// bar's buttons, and the names in the Add hotspot dialog's hints whole. The page's clock is set
-// through the page's own Date.
+// bar's buttons, the hotspot cards' network chips showing a recognisable part of their names or
+// none, and the names in the Add hotspot dialog's hints whole. In every dialog, for a user whose
+// home folder is deep and has a hyphen: each button's label inside its button, each placeholder
+// whole in its field, no text past the card's edge, and the paths broken only after a "/". The
+// page's clock is set through the page's own Date.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "app/startup.h"
 #include "page_script.h"
 #include "platform/process.h"
+#include "settings/records.h"
 
 // Last: it brings Xlib, whose macros would clash with the names above.
 #include "window_fixture.h"
@@ -34,6 +41,41 @@ constexpr const char* kHelpers = R"JS(
   const overlap = (a, b) => Math.min(Math.min(a.right, b.right) - Math.max(a.left, b.left),
                                      Math.min(a.bottom, b.bottom) - Math.max(a.top, b.top));
   const faults = [];
+  const clipsOf = (el) => {
+    const boxes = [];
+    const stop = el.closest('section, .dlg-card');
+    for (let a = el; a && a !== stop?.parentElement; a = a.parentElement) {
+      const st = getComputedStyle(a);
+      if (st.overflowX !== 'visible' || st.overflowY !== 'visible') boxes.push(a.getBoundingClientRect());
+    }
+    return boxes;
+  };
+  const inside = (r, box) => r.left >= box.left - 0.5 && r.right <= box.right + 0.5 &&
+                             r.top >= box.top - 0.5 && r.bottom <= box.bottom + 0.5;
+  const shownLetters = (el) => {
+    const node = document.createTreeWalker(el, NodeFilter.SHOW_TEXT).nextNode();
+    if (!node) return 0;
+    const boxes = clipsOf(node.parentElement);
+    const own = node.parentElement;
+    const st = getComputedStyle(own);
+    let ellipsis = 0;
+    if (st.textOverflow === 'ellipsis' && own.scrollWidth > own.clientWidth) {
+      const probe = document.createElement('span');
+      probe.textContent = '\u2026';
+      probe.style.cssText = 'position:absolute;white-space:pre;visibility:hidden';
+      own.appendChild(probe);
+      ellipsis = probe.getBoundingClientRect().width;
+      probe.remove();
+    }
+    let n = 0;
+    for (let i = 0; i < node.length; i++) {
+      const r = document.createRange(); r.setStart(node, i); r.setEnd(node, i + 1);
+      const c = r.getBoundingClientRect();
+      const cut = { left: c.left, top: c.top, bottom: c.bottom, right: c.right + ellipsis };
+      if (c.width > 0 && boxes.every((b) => inside(cut, b))) n++;
+    }
+    return n;
+  };
 )JS";
 
 // The dashboard's texts; the list of what is wrong (empty when all holds).
@@ -62,6 +104,14 @@ constexpr const char* kDashboardChecks = R"JS(
     const ellipsis = st.textOverflow === 'ellipsis' && st.overflowX !== 'visible' &&
                      (holder.closest('[title]')?.getAttribute('title') ?? '') !== '';
     if (!fits && !ellipsis) faults.push('the wind "' + node.textContent + '" is cut without an ellipsis and a tooltip');
+  }
+
+  for (const chip of document.querySelectorAll('.card-chip')) {
+    const text = chip.textContent;
+    const shown = shownLetters(chip);
+    const title = chip.closest('section')?.querySelector('.card-name')?.getAttribute('title') ?? '';
+    if (shown === 0 && !title.includes(text)) faults.push('the chip "' + text + '" is hidden and the tooltip "' + title + '" does not name it');
+    if (shown > 0 && shown < Math.min(4, text.length)) faults.push('the chip "' + text + '" shows ' + shown + ' letters');
   }
 
   const bar = document.querySelector('.topbar');
@@ -93,6 +143,109 @@ constexpr const char* kHintChecks = R"JS(
       }
     }
   }
+  return faults;
+)JS";
+
+// Where a run of text starts a new line, as offsets into the text of `el` (its text nodes in
+// order): `breaksIn(el, from, to)`.
+constexpr const char* kBreakHelpers = R"JS(
+  const breaksIn = (el, from, to) => {
+    const chars = [];
+    const walker = document.createTreeWalker(el, NodeFilter.SHOW_TEXT);
+    for (let n = walker.nextNode(); n; n = walker.nextNode()) for (let i = 0; i < n.length; i++) chars.push([n, i]);
+    const out = [];
+    let last = null;
+    for (let k = from; k < to; k++) {
+      const r = document.createRange(); r.setStart(chars[k][0], chars[k][1]); r.setEnd(chars[k][0], chars[k][1] + 1);
+      const rects = [...r.getClientRects()].filter((c) => c.width > 0.5);
+      if (rects.length === 0) continue;
+      const mid = (rects[0].top + rects[0].bottom) / 2;
+      if (last !== null && mid - last > 4) out.push(k);
+      last = mid;
+    }
+    return out;
+  };
+  const pathFaults = (el, path, where) => {
+    const at = el.textContent.indexOf(path);
+    if (at < 0) { faults.push(where + ' does not name ' + path); return; }
+    for (const k of breaksIn(el, at, at + path.length)) {
+      if (path[k - at - 1] !== '/') faults.push(where + ': the path breaks at "' + path.slice(Math.max(0, k - at - 8), k - at) + '|' + path.slice(k - at, k - at + 8) + '"');
+    }
+    const boxes = clipsOf(el);
+    const chars = [];
+    const walker = document.createTreeWalker(el, NodeFilter.SHOW_TEXT);
+    for (let n = walker.nextNode(); n; n = walker.nextNode()) for (let i = 0; i < n.length; i++) chars.push([n, i]);
+    const lost = [];
+    for (let k = at; k < at + path.length + 1 && k < chars.length; k++) {
+      const r = document.createRange(); r.setStart(chars[k][0], chars[k][1]); r.setEnd(chars[k][0], chars[k][1] + 1);
+      const c = r.getBoundingClientRect();
+      if (c.width > 0.5 && !boxes.every((b) => inside(c, b))) lost.push(el.textContent[k]);
+    }
+    if (lost.length > 0) faults.push(where + ': ' + lost.length + ' letters of the path are cut away ("' + lost.join('') + '")');
+  };
+)JS";
+
+// The open dialog's texts: each button's label inside its button and the button inside the
+// card; no text past the card's edge; each of `paths` that the dialog names broken only after a
+// "/" and wholly shown; then, with every text field emptied, each placeholder whole in its field.
+constexpr const char* kDialogChecks = R"JS(
+  const dlg = document.querySelector('[role=dialog]');
+  const name = dlg.getAttribute('aria-label');
+  const scroll = dlg.querySelector('.dlg-scroll');
+  const sb = scroll.getBoundingClientRect();
+  const sst = getComputedStyle(scroll);
+  const room = { left: sb.left + parseFloat(sst.paddingLeft), right: sb.right - parseFloat(sst.paddingRight) };
+  for (const b of dlg.querySelectorAll('button')) {
+    if (b.getClientRects().length === 0) continue;
+    const box = b.getBoundingClientRect();
+    const label = b.textContent.trim();
+    const rects = [...textOf(b).getClientRects()].filter((r) => r.width > 0.5 && r.height > 0.5);
+    const out = rects.filter((r) => !inside(r, box));
+    if (out.length > 0) {
+      const worst = Math.max(...out.map((r) => Math.max(box.left - r.left, r.right - box.right, box.top - r.top, r.bottom - box.bottom)));
+      faults.push(name + ': the label "' + label + '" leaves its ' + box.width.toFixed(0) + 'x' + box.height.toFixed(0) + ' px button by ' + worst.toFixed(1) + ' px');
+    }
+    if (box.left < room.left - 0.5 || box.right > room.right + 0.5) faults.push(name + ': the button "' + label + '" runs past the card');
+  }
+  const walker = document.createTreeWalker(scroll, NodeFilter.SHOW_TEXT);
+  for (let n = walker.nextNode(); n; n = walker.nextNode()) {
+    if (n.textContent.trim() === '' || n.parentElement.closest('pre, button, select')) continue;
+    const r = document.createRange(); r.selectNodeContents(n);
+    const past = Math.max(0, ...[...r.getClientRects()].filter((c) => c.width > 0.5).map((c) => Math.max(room.left - c.left, c.right - room.right)));
+    if (past > 0.5) faults.push(name + ': "' + n.textContent.trim().slice(0, 40) + '" runs ' + past.toFixed(0) + ' px past the card');
+  }
+  for (const path of paths) {
+    const el = [...scroll.querySelectorAll('p')].find((p) => p.textContent.includes(path));
+    if (el) pathFaults(el, path, name);
+  }
+  const fields = [...dlg.querySelectorAll('input[placeholder]')].filter((f) => f.getClientRects().length > 0);
+  for (const f of fields) {
+    if (f.value === '') continue;
+    f.value = '';
+    f.dispatchEvent(new Event('input', { bubbles: true }));
+  }
+  await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
+  for (const f of fields) {
+    const st = getComputedStyle(f);
+    const probe = document.createElement('span');
+    probe.textContent = f.placeholder;
+    probe.style.cssText = 'position:absolute;white-space:pre;visibility:hidden';
+    for (const p of ['fontFamily', 'fontSize', 'fontWeight', 'fontStyle', 'letterSpacing', 'wordSpacing', 'textTransform']) probe.style[p] = st[p];
+    document.body.appendChild(probe);
+    const need = probe.getBoundingClientRect().width;
+    probe.remove();
+    const has = f.clientWidth - parseFloat(st.paddingLeft) - parseFloat(st.paddingRight);
+    if (need > has + 0.5) faults.push(name + ': the placeholder "' + f.placeholder + '" needs ' + need.toFixed(0) + ' px in a field of ' + has.toFixed(0));
+  }
+  return faults;
+)JS";
+
+// The hotspot card's detail naming the missing key: the path broken only after a "/" and shown.
+constexpr const char* kCardDetailChecks = R"JS(
+  const detail = [...document.querySelectorAll('section[data-hotspot-id] .long-text')]
+    .find((d) => d.textContent.startsWith('No SSH key found at'));
+  if (!detail) faults.push('no card names the missing key');
+  else pathFaults(detail, paths[0], 'the card');
   return faults;
 )JS";
 
@@ -202,6 +355,111 @@ TEST_F(TextFit, NamesValuesAndClocksFitWithTheDesktopsFacesInEachThemeAndSize) {
       ASSERT_EQ(page.wait_for("return document.querySelector('[role=dialog]') === null", "true"), "true");
     }
   }
+  close_and_expect_exit(*app);
+}
+
+// Every dialog at each theme and size, for a user whose home folder lies deep, with a hyphen and a
+// long name, with every device set up (so that each dialog shows its switch-off button) and a
+// hotspot stored without a key (so that its card names the key's path and offers to install it).
+TEST_F(TextFit, DialogButtonsPlaceholdersAndPathsFitInEachThemeAndSize) {
+  const fs::path home = home_.path() / "run-b" / "home" / "alexandrinawilhelminasmyth";
+  const fs::path config = home / ".config";
+  const std::string folder = (config / "com.zav.harnwick").string();
+  const std::string key = (home / ".ssh" / "zav_harnwick").string();
+
+  HotspotConfig shack;
+  shack.id = "shack";
+  shack.name = "Shack Pi";
+  shack.host = "127.0.0.1";
+  RadioConfig radio;
+  radio.id = "ft710";
+  radio.name = "FT-710";
+  radio.source = RadioSourceConfig::udp(47212);
+  Settings settings;
+  settings.hotspots = {shack};
+  settings.radios = {radio};
+  settings.qrz = QrzCreds{"GM4QXZ", "secret"};
+  settings.udp = UdpConfig{"127.0.0.1", 47211};
+  settings.meshcore = MeshConfig{"127.0.0.1", 47213, true};
+  settings.ftm400 = FtmConfig{"/dev/ttyUSB-none", 9600};
+  settings.callsign = "GM4QXZ";
+  ASSERT_TRUE(settings.save(settings_path_in(config)));
+
+  std::vector<std::string> env;
+  for (const auto& e : user_env()) {
+    if (e.rfind("HOME=", 0) != 0 && e.rfind("XDG_CONFIG_HOME=", 0) != 0) env.push_back(e);
+  }
+  env.push_back("HOME=" + home.string());
+  env.push_back("XDG_CONFIG_HOME=" + config.string());
+  auto app = start(HARNWICK_PROBE, env);
+  ASSERT_TRUE(app);
+  PageChannel page(*app);
+  ASSERT_EQ(page.wait_for(kDashboardUp, "true"), "true");
+  auto window = wait_for_window();
+  ASSERT_TRUE(window);
+  ASSERT_EQ(page.wait_for("return document.body.innerText.includes('No SSH key found at')", "true"), "true");
+
+  const std::string paths = "const paths = ['" + key + "', '" + folder + "'];";
+  const std::string checks = std::string(kHelpers) + kBreakHelpers + paths;
+  // Each dialog: its name and the script that opens it (false when its opener is not shown, as
+  // the top bar's callsign in a narrow window). The key set-up screen comes last: it makes the
+  // key, after which the card no longer offers to install one.
+  const std::string menu_then_edit =
+      "document.querySelector('button[aria-label=\"Hotspot menu\"]').click();"
+      "await new Promise(r => setTimeout(r, 100));" + press("[data-hotspot-id] button", "Edit");
+  const std::vector<std::pair<std::string, std::string>> dialogs = {
+      {"Add hotspot", press(".rail button", "Add Pi")},
+      {"Edit hotspot", menu_then_edit},
+      {"Install key on Shack Pi", press("[data-hotspot-id] button", "Install key")},
+      {"Add radio", press("button", "Add radio")},
+      {"UDP decodes", press("button", "Address")},
+      {"MeshCore", "document.querySelector('button[aria-label=\"MeshCore setup\"]').click(); return true"},
+      {"FTM-400", "document.querySelector('button[aria-label=\"FTM-400 setup\"]').click(); return true"},
+      {"QRZ lookup", press(".rail button", "QRZ")},
+      {"Your callsign", "const b = document.querySelector('[data-testid=centre-group] button');"
+                        "if (!b || b.getClientRects().length === 0) return false; b.click(); return true"},
+      {"About", press(".rail button", "About")},
+  };
+  const std::vector<std::pair<int, int>> sizes = {{1600, 900}, {1280, 860}, {1180, 780}, {760, 520}};
+  const auto check_dialog = [&](const std::string& name, const std::string& open) {
+    SCOPED_TRACE(name);
+    const std::string opened = page.eval(open);
+    if (name == "Your callsign" && opened == "false") return;
+    ASSERT_EQ(opened, "true");
+    ASSERT_EQ(page.wait_for("return document.querySelector('[role=dialog]')?.getAttribute('aria-label') ?? null",
+                            quoted(name)),
+              quoted(name));
+    ASSERT_EQ(page.wait_for("await document.fonts.ready; await new Promise(r => requestAnimationFrame(() =>"
+                            " requestAnimationFrame(r))); return true",
+                            "true"),
+              "true");
+    EXPECT_EQ(page.eval(one_line(checks + kDialogChecks)), "[]");
+    ASSERT_EQ(page.eval("document.querySelector('[role=dialog] button[aria-label=Close]').click(); return true"),
+              "true");
+    ASSERT_EQ(page.wait_for("return document.querySelector('[role=dialog]') === null", "true"), "true");
+  };
+  const auto each_theme_and_size = [&](const std::function<void()>& check) {
+    for (const char* theme : {"dark", "light", "neon"}) {
+      SCOPED_TRACE(theme);
+      ASSERT_EQ(page.eval(press("[aria-label=Theme] button", theme)), "true");
+      ASSERT_EQ(page.wait_for("return document.documentElement.dataset.theme", quoted(theme)), quoted(theme));
+      for (const auto& [width, height] : sizes) {
+        SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
+        resize(page, *window, width, height);
+        check();
+      }
+    }
+  };
+  // The card names the key between its attempts to connect (while connecting it shows no detail).
+  const std::string detail_shown =
+      "return [...document.querySelectorAll('section[data-hotspot-id] .long-text')]"
+      ".some((d) => d.textContent.startsWith('No SSH key found at'))";
+  each_theme_and_size([&] {
+    ASSERT_EQ(page.wait_for(detail_shown, "true"), "true");
+    EXPECT_EQ(page.eval(one_line(checks + kCardDetailChecks)), "[]");
+    for (const auto& [name, open] : dialogs) check_dialog(name, open);
+  });
+  each_theme_and_size([&] { check_dialog("SSH key setup", press(".rail button", "SSH key")); });
   close_and_expect_exit(*app);
 }
 

@@ -5,7 +5,7 @@ import { errorText } from "../bridge";
 import { platformWords } from "../platformWords";
 import type { SerialPortEntry } from "../types";
 import { Modal } from "./Modal";
-import { FormButtons, MessageBox, filteredInput, runSave, useAlive } from "./parts";
+import { FormButtons, MessageBox, filteredInput, placeholderRoom, runSave, useAlive } from "./parts";
 import { FTM_SPEEDS, noSpaces, serialChipText } from "./forms";
 
 export interface Ftm400DialogProps {
@@ -56,9 +56,10 @@ export function Ftm400Dialog({ port, baud, listPorts, onSave, onClose }: Ftm400D
           the port, so close any APRS or GPS program that has it. On the radio, set the COM port output to GPS or packet
           data in its menu, at the same speed as below.
         </p>
-        <div class="dlg-row">
+        <div class="dlg-row dlg-row-wrap">
           <input
             class="dlg-field dlg-mono dlg-grow"
+            style={{ minWidth: placeholderRoom(platformWords.serialPortPlaceholder) }}
             data-autofocus
             aria-label={platformWords.serialPortLabel}
             placeholder={platformWords.serialPortPlaceholder}

@@ -6,6 +6,7 @@ import { platformWords } from "../platformWords";
 import type { KeySetupInfo } from "../types";
 import { Overlay } from "./Modal";
 import { ButtonRow, MessageBox, useAlive } from "./parts";
+import { PathText } from "../shared/PathText";
 
 export const COPIED_MS = 1500;
 
@@ -93,8 +94,8 @@ export function KeySetupScreen({ loadKey, onClose, onRetry }: KeySetupScreenProp
         <>
           <p class="dlg-step">
             {info.key.created ? "Created a new key" : "Using your existing key"} at{" "}
-            <span class="dlg-mono dlg-name" style={{ fontSize: "0.75rem" }}>
-              {info.key.privatePath}
+            <span class="dlg-mono" style={{ fontSize: "0.75rem" }}>
+              <PathText text={info.key.privatePath} />
             </span>
           </p>
           <p class="dlg-step">

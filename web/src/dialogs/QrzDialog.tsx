@@ -8,6 +8,7 @@ import { platformWords, type PlatformWords } from "../platformWords";
 import type { QrzResult } from "../types";
 import { Modal } from "./Modal";
 import { FormButtons, MessageBox, useAlive } from "./parts";
+import { PathText } from "../shared/PathText";
 import { qrzSaveMessage, type Tone } from "./forms";
 
 export interface QrzDialogProps {
@@ -78,9 +79,13 @@ export function QrzDialog({ user, settingsPath, onSave, onClose, words = platfor
     <Modal title="QRZ lookup" onClose={onClose}>
       <form class="dlg-form" onSubmit={submit}>
         <p class="dlg-intro">
-          Shows who is talking: name, town, country and locator. Use your QRZ login. Names and addresses need QRZ's XML
-          subscription; a free login gets a limited record. The login is kept in this PC's settings.json (plain text, in{" "}
-          {words.settingsPlace(settingsPath)}) and is only sent to QRZ.
+          <PathText
+            text={
+              "Shows who is talking: name, town, country and locator. Use your QRZ login. Names and addresses need " +
+              "QRZ's XML subscription; a free login gets a limited record. The login is kept in this PC's settings.json " +
+              `(plain text, in ${words.settingsPlace(settingsPath)}) and is only sent to QRZ.`
+            }
+          />
         </p>
         <input
           class="dlg-field"

@@ -33,12 +33,15 @@ export function MessageBox({ tone, text }: { tone: "ok" | "bad" | "warn"; text: 
   );
 }
 
-/** The right-aligned button row; `left` goes to the far left. */
+/**
+ * The right-aligned button row; `left` goes to the far left. When they do not fit on one line,
+ * the right-hand buttons go together onto the next.
+ */
 export function ButtonRow({ left, children }: { left?: ComponentChildren; children: ComponentChildren }) {
   return (
     <div class="dlg-buttons">
       {left && <span class="dlg-left">{left}</span>}
-      {children}
+      <span class="dlg-right">{children}</span>
     </div>
   );
 }
@@ -120,6 +123,15 @@ export function FormButtons({ left, cancelLabel = "Cancel", onCancel, submitLabe
   );
 }
 
+/**
+ * The least width of a monospace field that shows `placeholder` whole: one figure's width per
+ * letter and one more (for the page's letter spacing), its side padding and border; never more
+ * than its row. With `dlg-row-wrap` the fields after it then go onto the next line.
+ */
+export function placeholderRoom(placeholder: string): string {
+  return `min(100%, calc(${placeholder.length + 1}ch + 1.5rem + 2px))`;
+}
+
 export interface AddressPortRowProps {
   /** The address field's accessible name and placeholder. */
   label: string;
@@ -133,12 +145,16 @@ export interface AddressPortRowProps {
   portWidth: string;
 }
 
-/** One row: the address field, focused on open, filling the row, and a digits-only port field. */
+/**
+ * One row: the address field, focused on open, filling the row, and a digits-only port field,
+ * which goes onto the next line when the address field would not show its placeholder whole.
+ */
 export function AddressPortRow(p: AddressPortRowProps) {
   return (
-    <div class="dlg-row">
+    <div class="dlg-row dlg-row-wrap">
       <input
         class="dlg-field dlg-mono dlg-grow"
+        style={{ minWidth: placeholderRoom(p.placeholder) }}
         data-autofocus
         aria-label={p.label}
         placeholder={p.placeholder}

@@ -97,6 +97,8 @@ describe("HotspotCard", () => {
     expect(root.querySelector("img")?.getAttribute("src")).toMatch(/^data:image\/svg\+xml;utf8,/);
     // The chip may be cut: its tooltip holds its whole text with the network's detail.
     expect(root.querySelector('[title="BrandMeister · BM_United_Kingdom_2341"]')?.textContent).toBe("BrandMeister");
+    // The chip may also give way altogether: the title's tooltip names it then.
+    expect(root.querySelector(".card-name")?.getAttribute("title")).toBe("Pi-Star DMR · BrandMeister · BM_United_Kingdom_2341");
   });
 
   it("draws texts from the Pi and the air as text, never as markup", () => {

@@ -14,8 +14,10 @@ import { formatHotspotMHz } from "./frequency";
 import { formatOnAirTime } from "./onAirTime";
 import { piClockText } from "./piClock";
 import { useRecentCellFit } from "./recentFit";
+import { useChipFit } from "./chipFit";
 import { useMarkOnScreen, usePauseOffscreen } from "../frame/motion";
 import { TickingText } from "../shared/TickingText";
+import { PathText } from "../shared/PathText";
 
 export interface HotspotCardProps {
   view: HotspotView;
@@ -292,17 +294,20 @@ export function HotspotCard(props: HotspotCardProps) {
   const active = isActive(view);
   const pill = hotspotPill(view.state);
   const showClock = view.piTime !== null && view.piTime !== undefined && view.link === "online";
+  const chipTitle = chip !== null ? chipTooltip(chip, view.networkDetail) : "";
+  const header = useRef<HTMLElement>(null);
+  useChipFit(header, chip, view.name);
 
   const expand = <ExpandButton expanded={expanded} onToggle={() => setExpanded(!expanded)} />;
 
   return (
     <section ref={root} class="card" aria-label={view.name} data-hotspot-id={view.id}>
-      <header class="flex items-center gap-2">
-        <h2 class="label card-name" title={view.name}>
+      <header ref={header} class="flex items-center gap-2">
+        <h2 class="label card-name" title={chip !== null ? `${view.name} · ${chipTitle}` : view.name}>
           <span class="truncate">{view.name}</span>
         </h2>
         {chip !== null ? (
-          <span class="chip card-chip" title={chipTooltip(chip, view.networkDetail)}>
+          <span class="chip card-chip" title={chipTitle}>
             <span class="truncate">{chip}</span>
           </span>
         ) : null}
@@ -384,7 +389,7 @@ export function HotspotCard(props: HotspotCardProps) {
             <div>{notActiveText(view)}</div>
             {notActiveText(view) === "Offline" && view.linkDetail ? (
               <div class="long-text pl-2 text-xs text-mid" title={view.linkDetail}>
-                {view.linkDetail}
+                <PathText text={view.linkDetail} />
               </div>
             ) : null}
           </div>

@@ -8,6 +8,7 @@
 
 import { useLayoutEffect } from "preact/hooks";
 import type { RefObject } from "preact";
+import { refitOnChange } from "../shared/refit";
 
 /** Side padding of a cell on one line, and with the label on its own line. */
 export const CELL_PAD_PX = 12;
@@ -99,19 +100,6 @@ export function useRecentCellFit(ref: RefObject<HTMLElement>, callsign: string |
       else cell.style.setProperty("--call-scale", String(r.scale));
     };
     fit();
-    const fonts = typeof document !== "undefined" ? document.fonts : undefined;
-    fonts?.addEventListener?.("loadingdone", fit);
-    const watch = typeof ResizeObserver === "undefined" ? null : new ResizeObserver(fit);
-    if (watch) {
-      watch.observe(cell);
-      for (const name of ["label", "callsign"]) {
-        const el = part(name);
-        if (el) watch.observe(el);
-      }
-    }
-    return () => {
-      watch?.disconnect();
-      fonts?.removeEventListener?.("loadingdone", fit);
-    };
+    return refitOnChange(fit, [cell, part("label"), part("callsign")]);
   }, [callsign]);
 }

@@ -99,8 +99,21 @@ export function probeLayout({ contrast }) {
     topBar.push("the local clock shows without the callsign");
   }
 
-  // Card headers: a name is cut only once its chip has given way down to its least width.
+  // Card headers: a name is cut only once its chip has given way down to its least width, and
+  // a chip shown has room for its first four letters and an ellipsis (measured in a copy: the
+  // engine may give the letters it cut no width).
   const headers = [];
+  for (const chip of document.querySelectorAll(".card-chip")) {
+    const text = chip.querySelector(".truncate") ?? chip;
+    if (!shown(chip) || text.scrollWidth <= text.clientWidth) continue;
+    const least = document.createElement("span");
+    least.textContent = Array.from(text.textContent).slice(0, 4).join("") + "\u2026";
+    least.style.cssText = "position:absolute;visibility:hidden;white-space:pre";
+    text.appendChild(least);
+    const need = least.getBoundingClientRect().width;
+    least.remove();
+    if (text.clientWidth + 0.5 < need) headers.push(`the chip ${text.textContent} has ${text.clientWidth} px for ${Math.ceil(need)}`);
+  }
   for (const name of document.querySelectorAll(".card-name")) {
     const text = name.querySelector(".truncate") ?? name;
     const chip = name.parentElement.querySelector(".card-chip");
