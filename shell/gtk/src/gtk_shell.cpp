@@ -437,8 +437,8 @@ int run_shell(const ShellConfig& config, ShellHooks hooks) {
   shell.commands = std::make_shared<ThreadPool>(cores, ThreadPool::Growth::Fixed);
   shell.blocking = std::make_shared<ThreadPool>(0, ThreadPool::Growth::Grows);
   shell.events = std::make_shared<IdleEventSink>(shell.slot);
-  shell.services = ShellServices{AppHandle(shell.events, shell.states), shell.states, shell.commands, shell.blocking, {}};
-  if (instance) shell.services.start_notice = instance->notice();
+  shell.services = ShellServices{AppHandle(shell.events, shell.states), shell.states, shell.commands, shell.blocking,
+                                 instance ? instance->notice() : std::nullopt};
   if (shell.hooks.make_dispatcher) shell.dispatch = shell.hooks.make_dispatcher(shell.services);
 
   // The web view's own data (local storage above all) lasts from run to run in a folder named by
